@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what the build needs that a fresh Debian machine lacks. Safe to run again.
+set -euo pipefail
+packages=(cmake g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
+          nlohmann-json3-dev libcli11-dev libeigen3-dev libgeographiclib-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+fi

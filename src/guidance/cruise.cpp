@@ -1,0 +1,7 @@
+#include "guidance/modes.h"
+
+namespace kst {
+
+void runCruise(host::Vessel& vessel) { (void)vessel; }  // placeholder
+
+}  // namespace kst

@@ -1,0 +1,7 @@
+#include "guidance/modes.h"
+
+namespace kst {
+
+void runEmergencyLanding(host::Vessel& vessel) { (void)vessel; }  // placeholder
+
+}  // namespace kst

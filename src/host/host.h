@@ -1,0 +1,197 @@
+// The host operations the module uses, as one interface.
+//
+// The module reaches its host only through this header. A host (the scripted host of
+// `kst replay`, the flight simulator of `kst fly`, or a binding to the real simulator)
+// implements `Host`, `Vessel` and `Surface` and installs itself with `installHost` before it
+// loads the module. Units: radians, metres, m/s, kg, seconds.
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#define KST_EXPORT __declspec(dllexport)
+#else
+#define KST_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace kst::host {
+
+// Opaque handles for host objects (planets, bases, navigation beacons, loaded modules).
+// Only the host knows what they point at; the module never keeps one between calls.
+using ObjectHandle = struct ObjectTag*;
+using NavHandle = struct NavTag*;
+using ModuleHandle = struct ModuleTag*;
+
+struct Vec3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// 24-bit colour as the drawing surface takes it: 0x00BBGGRR, red in the low byte.
+using Colour = std::uint32_t;
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Vessel: queries and controls of one vessel.
+class Vessel {
+public:
+    virtual ~Vessel() = default;
+
+    // Queries
+    virtual double altitude() const = 0;              // above the planet's mean radius
+    virtual double airspeed() const = 0;              // magnitude of the air-relative velocity
+    virtual Vec3 horizonAirspeed() const = 0;         // air-relative velocity in the horizon frame
+    virtual Vec3 angularVelocity() const = 0;         // rad/s about the vessel axes
+    virtual double pitch() const = 0;
+    virtual double bank() const = 0;
+    virtual double angleOfAttack() const = 0;
+    virtual double slipAngle() const = 0;
+    virtual Vec3 relativePosition(ObjectHandle object) const = 0;  // vessel minus object
+    virtual double apoapsisDistance() const = 0;      // from the reference body's centre
+    virtual double periapsisDistance() const = 0;
+    virtual double propellantMass() const = 0;        // all tanks
+    virtual double maxFuelMass() const = 0;           // capacity of the default tank
+    virtual double propellantFlowRate() const = 0;    // kg/s, all tanks
+    virtual bool groundContact() const = 0;
+    virtual bool navmodeActive(int mode) const = 0;
+    virtual int navReceiverChannel(int receiver) const = 0;
+    virtual double engineLevel(int engine) const = 0;
+    virtual double thrusterGroupLevel(int group) const = 0;
+    virtual double controlSurfaceLevel(int surface) const = 0;
+
+    // Controls; levels are taken as given, also outside -1..1.
+    virtual void setEngineLevel(int engine, double level) = 0;
+    virtual void incEngineLevel(int engine, double delta) = 0;
+    virtual void setThrusterGroupLevel(int group, double level) = 0;
+    virtual void incThrusterGroupLevel(int group, double delta) = 0;
+    virtual void setControlSurfaceLevel(int surface, double level) = 0;
+    virtual void setAttitudeRotLevel(int axis, double level) = 0;
+    virtual void setAttitudeLinLevel(int axis, double level) = 0;
+    virtual void activateNavmode(int mode) = 0;
+    virtual void deactivateNavmode(int mode) = 0;
+    virtual void setNavReceiver(int receiver, int channel) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Drawing surface handed to an MFD redraw. The surface keeps a current position that text
+// output starts at and advances; text is drawn with its top-left corner at that position.
+enum class TextAlign { UpdateCurrentPosition };
+enum class BackgroundMode { Transparent };
+
+class Surface {
+public:
+    virtual ~Surface() = default;
+    virtual void setTextAlign(TextAlign align) = 0;
+    // Moves the current position and reports where it was.
+    virtual Point moveTo(int x, int y) = 0;
+    virtual void setBackgroundMode(BackgroundMode mode) = 0;
+    virtual void setTextColour(Colour colour) = 0;
+    // Draws `length` bytes of `text`. Under UpdateCurrentPosition x and y play no part.
+    virtual void textOut(int x, int y, const char* text, int length) = 0;
+    // Length of a zero-terminated text, in bytes.
+    virtual int textLength(const char* text) const = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// MFD base class. The host creates instances through a mode's message procedure, redraws
+// them, hands them key presses and destroys them through the virtual destructor.
+class Mfd {
+public:
+    Mfd(int width, int height, Vessel* vessel) : width(width), height(height), vessel(vessel) {}
+    virtual ~Mfd() = default;
+
+    virtual void update(Surface& surface) = 0;
+    virtual bool consumeKeyImmediate(const char* keyState) { (void)keyState; return false; }
+    virtual bool consumeKeyBuffered(unsigned key) { (void)key; return false; }
+    virtual bool consumeButton(int button, int event) { (void)button; (void)event; return false; }
+    virtual const char* buttonLabel(int button) { (void)button; return nullptr; }
+    virtual int buttonMenu(const void** menu) const { (void)menu; return 0; }
+    virtual void writeStatus(void* scenario) const { (void)scenario; }
+    virtual void readStatus(void* scenario) { (void)scenario; }
+    virtual void storeStatus() const {}
+    virtual void recallStatus() {}
+
+    int width;
+    int height;
+    Vessel* vessel;
+    int cellWidth = 0;   // character cell, pixels
+    int cellHeight = 0;
+};
+
+// Message procedure of an MFD mode: (message, ignored value, size word with the width in
+// its low and the height in its high 16 bits, vessel). Returns a new instance for message 1,
+// else nullptr. The host owns what it receives.
+constexpr unsigned kMfdMessageOpened = 1;
+using MfdMessageProc = Mfd* (*)(unsigned message, unsigned ignored, std::uint32_t sizeWord,
+                                Vessel* vessel);
+
+struct MfdModeSpec {
+    const char* name;
+    unsigned selectKey;
+    MfdMessageProc messageProc;
+};
+
+// ---------------------------------------------------------------------------------------
+// Modules already loaded into the host's process (the sound add-on is one). Lookups never
+// load anything.
+class LoadedModules {
+public:
+    virtual ~LoadedModules() = default;
+    virtual ModuleHandle find(const char* name) const = 0;
+    virtual void* entryPoint(ModuleHandle module, const char* name) const = 0;
+};
+
+// The process's own loader: dlopen(RTLD_NOLOAD) and dlsym on POSIX, GetModuleHandle and
+// GetProcAddress on Windows. A name ending in ".dll" is looked up as ".so" on POSIX.
+const LoadedModules& platformLoadedModules();
+
+// ---------------------------------------------------------------------------------------
+// The host: global queries, MFD mode registration, focus and time.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    virtual ObjectHandle objectByName(const char* name) = 0;
+    virtual int baseCount(ObjectHandle planet) = 0;
+    virtual ObjectHandle baseByIndex(ObjectHandle planet, int index) = 0;
+    // Copies at most `size` bytes of the object's name; adds no terminator when the name
+    // fills the buffer.
+    virtual void objectName(ObjectHandle object, char* buffer, int size) = 0;
+    virtual int basePadCount(ObjectHandle base) = 0;
+    // False, and nothing written, for a pad index the base does not have.
+    virtual bool basePadEquPos(ObjectHandle base, int pad, double* longitude, double* latitude,
+                               double* radius) = 0;
+    virtual bool basePadStatus(ObjectHandle base, int pad, int* status) = 0;
+    virtual NavHandle basePadNav(ObjectHandle base, int pad) = 0;  // null without a transmitter
+    virtual float navFrequency(NavHandle nav) = 0;                 // MHz
+    virtual int navChannel(NavHandle nav) = 0;
+    virtual double simTime() = 0;
+    virtual Vessel* focusVessel() = 0;                             // null if the host has none
+    virtual ObjectHandle focusObject() = 0;
+    virtual bool heading(ObjectHandle object, double* heading) = 0;  // radians, 0..2pi
+    virtual bool focusEquPos(double* longitude, double* latitude, double* radius) = 0;
+
+    virtual int registerMfdMode(const MfdModeSpec& spec) = 0;
+    virtual bool unregisterMfdMode(int modeId) = 0;
+
+    virtual const LoadedModules& loadedModules() { return platformLoadedModules(); }
+};
+
+// The host the module talks to. A host installs itself before it loads the module; the
+// module's shared library leaves `hostApi` to be resolved against the host executable.
+KST_EXPORT Host& hostApi();
+KST_EXPORT void installHost(Host* host);
+
+}  // namespace kst::host
+
+// The module's three entry points. Their arguments are ignored.
+extern "C" {
+KST_EXPORT void opcDLLInit(void* moduleHandle);
+KST_EXPORT void opcDLLExit(void* moduleHandle);
+KST_EXPORT void opcTimestep(double simTime, double simStep, double mjd);
+}

@@ -1,0 +1,9 @@
+#include "plugin/state.h"
+
+namespace kst {
+
+AutopilotState autopilot;
+int speedHoldLatch = 0;
+int nearBaseLatch = 0;
+
+}  // namespace kst

@@ -1,0 +1,61 @@
+// The module-wide autopilot record: the pilot's selections and switches and the flight's
+// progress. One record for the whole module, zero at load, shared by the time step, the key
+// commands and every display.
+#pragma once
+
+namespace kst {
+
+struct AutopilotState {
+    int APmasterOnOff = 0;     // master switch, 0 or 1
+    int APpreset = 0;          // flight mode number (see FlightMode)
+    int baseticker = 0;        // selected base, zero-based index into Earth's bases
+    int padticker = 0;         // selected pad of that base, zero-based
+    int stewardessOn = 0;      // cabin announcements enabled
+    int cabinOn = 0;           // cabin atmosphere loop enabled
+    int dataPageOn = 0;        // MFD shows the data page instead of the status page
+    int landingclearance = 0;  // final alignment over the pad within tolerance on both axes
+    int announceStage = 0;     // position in the cabin announcement sequence
+    double takeoffTime = 0.0;  // simulation time of the last engage on the ground
+    double landingTime = 0.0;  // simulation time of the last recorded touchdown
+    int alertLinesShown = 0;   // row of the last alert slot taken on the last status page
+    int mfdModeId = 0;         // MFD mode id the host returned at registration
+};
+
+extern AutopilotState autopilot;
+
+// Flight-mode latches, module-wide, zero at load and never reset.
+extern int speedHoldLatch;  // cruise speed hold (set above 247 kts, cleared below 200)
+extern int nearBaseLatch;   // descent braking (set within 5 km, cleared beyond 50 km)
+
+enum FlightMode : int {
+    kDisengage = 0,
+    kLiftoff = 1,
+    kTurnToBase = 2,
+    kCruise = 3,
+    kDescent = 4,
+    kEmergencyLanding = 5,
+    kBaseHeadingCapture = 6,
+    kPadApproach = 7,
+    kPadHeadingCapture = 8,
+    kPadLanding = 9,
+    kTouchdown = 99,
+};
+
+// Host values used throughout.
+constexpr int kMainEngine = 0;
+constexpr int kHoverGroup = 2;
+constexpr int kElevator = 0;
+constexpr int kAilerons = 2;
+constexpr int kSpeedBrake = 3;
+constexpr int kElevatorTrim = 4;
+constexpr int kPitchAxis = 0;
+constexpr int kYawAxis = 1;
+constexpr int kBankAxis = 2;
+constexpr int kSidewaysAxis = 0;
+constexpr int kVerticalAxis = 1;
+constexpr int kForwardAxis = 2;
+constexpr int kHorizonLevel = 2;
+constexpr int kHoldAltitude = 7;
+constexpr int kNavReceiver = 0;
+
+}  // namespace kst

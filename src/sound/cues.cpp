@@ -1,0 +1,97 @@
+#include "sound/cues.h"
+
+#include "host/host.h"
+
+namespace kst {
+namespace {
+
+using LoadWaveFn = int (*)(int slot, const char* path);
+using PlayWaveFn = int (*)(int slot, int playMode, int volume, int frequency);
+using StopWaveFn = int (*)(int slot);
+using SoundOptionFn = int (*)(int option, int value);
+
+constexpr const char* kAddonName = "OrbiterSound.dll";
+
+// The connection, module-wide: filled anew by every connectSound.
+struct SoundConnection {
+    LoadWaveFn loadWave = nullptr;
+    PlayWaveFn playWave = nullptr;
+    void* playExclusive = nullptr;
+    StopWaveFn stopWave = nullptr;
+    void* isPlaying = nullptr;
+    void* isPlayingRadio = nullptr;
+    void* controlAircond = nullptr;
+    SoundOptionFn soundOption = nullptr;
+    void* setFrequency = nullptr;
+};
+SoundConnection connection;
+
+struct SlotFile {
+    int slot;
+    const char* path;
+};
+constexpr SlotFile kSlotFiles[] = {
+    {kSlotAlertChime, "Sound\\KESTOR\\ding.wav"},
+    {kSlotChime, "Sound\\KESTOR\\dingdong.wav"},
+    {kSlotAlarm, "Sound\\KESTOR\\horror.wav"},
+    {kSlotBoarding, "Sound\\KESTOR\\Boarding.wav"},
+    {kSlotWelcome, "Sound\\KESTOR\\Welcome.wav"},
+    {kSlotCapDescent, "Sound\\KESTOR\\CapDescent.wav"},
+    {kSlotBeforeLanding, "Sound\\KESTOR\\BeforeLanding.wav"},
+    {kSlotAfterLanding, "Sound\\KESTOR\\AfterLanding.wav"},
+    {kSlotSafetyMessage, "Sound\\KESTOR\\SafetyMessage.wav"},
+    {kSlotCabinLoop, "Sound\\KESTOR\\CabinAtmosphere.wav"},
+};
+
+template <typename Fn>
+Fn entry(const host::LoadedModules& modules, host::ModuleHandle addon, const char* name) {
+    return reinterpret_cast<Fn>(modules.entryPoint(addon, name));
+}
+
+}  // namespace
+
+int connectSound() {
+    const host::LoadedModules& modules = host::hostApi().loadedModules();
+    host::ModuleHandle addon = modules.find(kAddonName);
+    SoundConnection found;
+    if (addon != nullptr) {
+        found.loadWave = entry<LoadWaveFn>(modules, addon, "LoadVesselWaveOBSound");
+        found.playWave = entry<PlayWaveFn>(modules, addon, "PlayVesselWaveOBSound");
+        found.playExclusive = entry<void*>(modules, addon, "PlayVesselExclusiveWaveOBSound");
+        found.stopWave = entry<StopWaveFn>(modules, addon, "StopVesselWave");
+        found.isPlaying = entry<void*>(modules, addon, "IsPlayingVesselWave");
+        found.isPlayingRadio = entry<void*>(modules, addon, "IsPlayingRadioVesselWave");
+        found.controlAircond = entry<void*>(modules, addon, "ControlAircond");
+        found.soundOption = entry<SoundOptionFn>(modules, addon, "SoundOption");
+        found.setFrequency = entry<void*>(modules, addon, "SetFrequency");
+    }
+    connection = found;
+    const bool complete = found.loadWave && found.playWave && found.playExclusive && found.stopWave &&
+                          found.isPlaying && found.isPlayingRadio && found.controlAircond &&
+                          found.soundOption && found.setFrequency;
+    return complete ? 1 : 0;
+}
+
+void loadWave(int slot, const char* path) {
+    if (connection.loadWave) connection.loadWave(slot, path);
+}
+
+void playWave(int slot, int playMode, int volume, int frequency) {
+    if (connection.playWave) connection.playWave(slot, playMode, volume, frequency);
+}
+
+void stopWave(int slot) {
+    if (connection.stopWave) connection.stopWave(slot);
+}
+
+int setSoundOption(int option, int value) {
+    return connection.soundOption ? connection.soundOption(option, value) : 0;
+}
+
+void loadSoundCues() {
+    connectSound();
+    for (const SlotFile& file : kSlotFiles) loadWave(file.slot, file.path);
+    setSoundOption(1, 0);
+}
+
+}  // namespace kst
