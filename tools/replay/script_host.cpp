@@ -1,0 +1,1 @@
+#include "replay/script_host.h"

@@ -1,0 +1,135 @@
+// The scripted host: answers every query from state it was given and records every command
+// the module gives it. `kst replay` drives it from a script; the unit tests drive it directly.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/host.h"
+
+namespace kst::replay {
+
+struct ScriptNav {
+    double freq = 0.0;  // MHz
+    int channel = 0;
+};
+
+struct ScriptPad {
+    double lng = 0.0;  // radians
+    double lat = 0.0;
+    int status = 0;
+    std::optional<ScriptNav> nav;  // empty: no transmitter
+};
+
+struct ScriptBase {
+    std::string name;
+    std::vector<ScriptPad> pads;
+};
+
+// One vessel's answers, in the host's units. Commands write back into the same fields, with
+// the host's limits (see the setters in script_host.cpp).
+struct ScriptVessel {
+    std::string name;
+    double altitude = 0.0;
+    double airspeed = 0.0;
+    host::Vec3 horizonAirspeed;
+    host::Vec3 angularVel;
+    double pitch = 0.0, bank = 0.0, aoa = 0.0, slip = 0.0;
+    host::Vec3 relPos;
+    double apDist = 0.0, peDist = 0.0;
+    double propellant = 0.0, maxFuel = 0.0, flowrate = 0.0;
+    bool groundContact = false;
+    std::map<int, bool> navmodes;
+    int navRecv = 0;
+    double mainLevel = 0.0;   // 0..1
+    double retroLevel = 0.0;  // 0..1
+    double hoverLevel = 0.0;  // 0..1
+    std::map<int, double> surfaces;
+    double heading = 0.0;                 // radians
+    std::array<double, 3> equPos{};       // lng, lat, radius
+    std::array<double, 3> rotLevels{};    // -1..1 per axis
+    std::array<double, 3> linLevels{};
+};
+
+// An argument of a recorded call, as the module passed it.
+using CallArg = std::variant<int, double, std::string>;
+
+struct Call {
+    int at = 0;                      // script line that caused it
+    std::string call;                // the host operation's name, e.g. "SetEngineLevel"
+    std::vector<CallArg> args;
+    std::string vessel;              // vessel commands
+    std::optional<int> mfd;          // drawing calls: the display's id
+    std::optional<int> x, y;         // TextOutA: the current position it drew at
+    std::optional<int> result;       // oapiRegisterMFDMode: the id returned
+};
+
+class ScriptHost final : public host::Host {
+public:
+    ScriptHost();  // one vessel "V1" with focus, sound present, Earth with base "Default"
+    ~ScriptHost() override;
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // --- setting up (no module call)
+    std::vector<ScriptBase> bases;
+    double time = 0.0;
+    ScriptVessel& vessel(const std::string& name = "V1");  // creates it if new; the first has focus
+    bool hasVessel(const std::string& name) const;
+    void setFocus(const std::string& name);
+    void setSoundPresent(bool present);                         // all nine entry points or none
+    void setSoundEntryPoints(const std::vector<std::string>& names);  // present with only these
+
+    // --- driving the module. `line` is the script line recorded as `at` in the calls.
+    int line = 0;
+    void load();    // installs this host, then the module's load entry
+    void unload();  // the module's unload entry
+    void step(int frames = 1);
+    bool open(int id, const std::string& vesselName = "", int width = 256, int height = 256);
+    bool isOpen(int id) const;
+    int lowestOpenDisplay() const;  // -1 when none is open
+    void close(int id);
+    bool key(int id, unsigned keyCode);
+    int message(unsigned message);  // 1 when an instance was returned (it is destroyed at once)
+    // Redraws a display; returns the screen: the texts laid into 9 x 11 cells, row by row.
+    std::vector<std::string> redraw(int id);
+
+    // --- what the module did
+    const std::vector<Call>& calls() const { return calls_; }
+    std::vector<Call> callsNamed(const std::string& name) const;
+    void clearCalls() { calls_.clear(); }
+    void record(Call call);  // used by the vessel, surface and sound stand-ins
+
+    // --- host::Host
+    host::ObjectHandle objectByName(const char* name) override;
+    int baseCount(host::ObjectHandle planet) override;
+    host::ObjectHandle baseByIndex(host::ObjectHandle planet, int index) override;
+    void objectName(host::ObjectHandle object, char* buffer, int size) override;
+    int basePadCount(host::ObjectHandle base) override;
+    bool basePadEquPos(host::ObjectHandle base, int pad, double* longitude, double* latitude,
+                       double* radius) override;
+    bool basePadStatus(host::ObjectHandle base, int pad, int* status) override;
+    host::NavHandle basePadNav(host::ObjectHandle base, int pad) override;
+    float navFrequency(host::NavHandle nav) override;
+    int navChannel(host::NavHandle nav) override;
+    double simTime() override;
+    host::Vessel* focusVessel() override;
+    host::ObjectHandle focusObject() override;
+    bool heading(host::ObjectHandle object, double* heading) override;
+    bool focusEquPos(double* longitude, double* latitude, double* radius) override;
+    int registerMfdMode(const host::MfdModeSpec& spec) override;
+    bool unregisterMfdMode(int modeId) override;
+    const host::LoadedModules& loadedModules() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::vector<Call> calls_;
+};
+
+}  // namespace kst::replay
