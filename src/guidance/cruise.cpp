@@ -1,7 +1,153 @@
+// Cruise (mode 3): climbs out on hover thrust and the main engine, holds a modest speed low
+// down, caps periapsis and apoapsis, steers for the pad and starts the descent when the base
+// is close enough in time.
+#include "guidance/commands.h"
 #include "guidance/modes.h"
+#include "guidance/nav.h"
+#include "plugin/state.h"
+#include "sound/announce.h"
 
 namespace kst {
+namespace {
 
-void runCruise(host::Vessel& vessel) { (void)vessel; }  // placeholder
+// Below one per cent of the tank the emergency landing takes over.
+constexpr double kLowFuelFraction = 0.01;
+
+// Altitude schedule, by snapshot altitude in feet.
+constexpr double kLowBandTop_ft = 3000.0;
+constexpr double kUpperBandBottom_ft = 100000.0;
+constexpr double kUpperTrimCutoff_ft = 200000.0;
+constexpr double kMainRaiseStep = 0.002;
+constexpr double kHoverBleedStep = -0.0005;
+constexpr double kClimbPitch_deg = 30.0;
+constexpr double kUpperPitch_deg = 1.0;
+
+// Low band: climb rate and hover thrust from the vertical speed in feet per minute.
+constexpr double kLowClimbRate_fpm = 3000.0;
+constexpr double kHoverClimbRate_fpm = 2550.0;
+constexpr double kHoverClimbGain = 100.0;  // fpm per unit of hover level
+
+// Low-band speed hold: latched above 247 knots, released below 200.
+constexpr double kSpeedHoldRelease_kts = 200.0;
+constexpr double kSpeedHoldLatch_kts = 247.0;
+constexpr double kSpeedHoldActive_kts = 220.0;
+constexpr double kSpeedHoldZero_kts = 252.0;
+constexpr double kSpeedHoldGain_kts = 10.0;  // knots per unit of main level
+constexpr double kMainSpoolUpLimit = 0.5;
+
+// Horizon level and elevator by airspeed.
+constexpr double kHorizonLevelOn_kts = 140.0;
+constexpr double kHorizonLevelOff_kts = 240.0;
+constexpr double kElevatorUp_kts = 260.0;
+constexpr double kElevatorNeutral_kts = 300.0;
+
+constexpr double kAileronGain = 100.0;
+
+// Orbit limiters.
+constexpr double kPeriapsisLimit_m = 4000000.0;
+constexpr double kPeriapsisZeroThrust_m = 4000100.0;
+constexpr double kPeriapsisGain_m = 1000.0;  // metres per unit of main level
+constexpr double kApoapsisLimit_m = 6451000.0;
+
+// Descent start: above 1000 m, once the base is less than five minutes (less a speed term)
+// away; the main engine is stepped down and the descent begins when it reads zero.
+constexpr double kDescentStartFloor_m = 1000.0;
+constexpr double kDescentStartCutoff = 5.0;
+constexpr double kMainLowerStep = -0.002;
+
+void upperBand(host::Vessel& vessel, const NavSnapshot& nav, double altitude_ft) {
+    cmd::incEngineLevel(vessel, kMainEngine, kMainRaiseStep);
+    const double trim = altitude_ft > kUpperTrimCutoff_ft ? 0.0 : kUpperPitch_deg - nav.pitch;
+    cmd::setControlSurfaceLevel(vessel, kElevatorTrim, trim);
+}
+
+void climbBand(host::Vessel& vessel, const NavSnapshot& nav) {
+    cmd::incThrusterGroupLevel(vessel, kHoverGroup, kHoverBleedStep);
+    cmd::setControlSurfaceLevel(vessel, kElevatorTrim, kClimbPitch_deg - nav.pitch);
+    cmd::incEngineLevel(vessel, kMainEngine, kMainRaiseStep);
+}
+
+void lowBandSpeedHold(host::Vessel& vessel) {
+    if (knots(vessel) < kSpeedHoldRelease_kts) speedHoldLatch = 0;
+    if (knots(vessel) > kSpeedHoldLatch_kts) speedHoldLatch = 1;
+
+    if (knots(vessel) > kSpeedHoldActive_kts && speedHoldLatch != 0) {
+        cmd::setEngineLevel(vessel, kMainEngine,
+                            (kSpeedHoldZero_kts - knots(vessel)) / kSpeedHoldGain_kts);
+    } else if (vessel.engineLevel(kMainEngine) <= kMainSpoolUpLimit) {
+        cmd::incEngineLevel(vessel, kMainEngine, kMainRaiseStep);
+    }
+}
+
+void lowBand(host::Vessel& vessel, const NavSnapshot& nav) {
+    vessel.deactivateNavmode(kHoldAltitude);
+    announceWelcome();
+    lowBandSpeedHold(vessel);
+    const double climbRate_fpm = toFeetPerMinute(nav.vsi);
+    cmd::setControlSurfaceLevel(vessel, kElevatorTrim, kLowClimbRate_fpm - climbRate_fpm);
+    cmd::setThrusterGroupLevel(vessel, kHoverGroup,
+                               (kHoverClimbRate_fpm - climbRate_fpm) / kHoverClimbGain);
+}
+
+void altitudeSchedule(host::Vessel& vessel, const NavSnapshot& nav) {
+    const double altitude_ft = toFeet(nav.altitude);
+    if (altitude_ft > kUpperBandBottom_ft) {
+        upperBand(vessel, nav, altitude_ft);
+    } else if (altitude_ft > kLowBandTop_ft) {
+        climbBand(vessel, nav);
+    } else {
+        lowBand(vessel, nav);
+    }
+}
+
+void horizonLevelBySpeed(host::Vessel& vessel) {
+    if (knots(vessel) < kHorizonLevelOn_kts) {
+        vessel.activateNavmode(kHorizonLevel);
+    } else if (knots(vessel) < kHorizonLevelOff_kts) {
+        vessel.deactivateNavmode(kHorizonLevel);
+    }
+}
+
+void elevatorBySpeed(host::Vessel& vessel) {
+    if (knots(vessel) < kElevatorUp_kts) {
+        cmd::setControlSurfaceLevel(vessel, kElevator, 1.0);
+    } else if (knots(vessel) < kElevatorNeutral_kts) {
+        cmd::setControlSurfaceLevel(vessel, kElevator, 0.0);
+    }
+}
+
+void orbitLimiters(host::Vessel& vessel, const NavSnapshot& nav) {
+    if (nav.periapsisDist > kPeriapsisLimit_m) {
+        cmd::setEngineLevel(vessel, kMainEngine,
+                            (kPeriapsisZeroThrust_m - nav.periapsisDist) / kPeriapsisGain_m);
+    }
+    if (nav.apoapsisDist > kApoapsisLimit_m) cmd::setEngineLevel(vessel, kMainEngine, 0.0);
+}
+
+// The climb increments add back what this takes away each frame, so the main engine only
+// reaches zero when a limiter has already brought it down; that is how the descent waits
+// for the orbit to be capped.
+void descentStart(host::Vessel& vessel, const NavSnapshot& nav) {
+    if (!(nav.altitude > kDescentStartFloor_m && cutoffTime(nav) < kDescentStartCutoff)) return;
+    cmd::incEngineLevel(vessel, kMainEngine, kMainLowerStep);
+    if (vessel.engineLevel(kMainEngine) <= 0.0) {
+        cmd::setEngineLevel(vessel, kMainEngine, 0.0);
+        autopilot.APpreset = kDescent;
+    }
+}
+
+}  // namespace
+
+void runCruise(host::Vessel& vessel) {
+    const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
+    if (fuelFraction(vessel) < kLowFuelFraction) autopilot.APpreset = kEmergencyLanding;
+    altitudeSchedule(vessel, nav);
+    horizonLevelBySpeed(vessel);
+    elevatorBySpeed(vessel);
+    headingErrorYaw(vessel, nav);
+    aileronLaw(vessel, nav, kAileronGain);
+    orbitLimiters(vessel, nav);
+    descentStart(vessel, nav);
+}
 
 }  // namespace kst
