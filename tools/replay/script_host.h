@@ -82,6 +82,7 @@ public:
     ScriptVessel& vessel(const std::string& name = "V1");  // creates it if new; the first has focus
     bool hasVessel(const std::string& name) const;
     void setFocus(const std::string& name);
+    void clearFocus();  // no vessel has the focus: focusVessel() answers null
     void setSoundPresent(bool present);                         // all nine entry points or none
     void setSoundEntryPoints(const std::vector<std::string>& names);  // present with only these
 
@@ -104,6 +105,13 @@ public:
     std::vector<Call> callsNamed(const std::string& name) const;
     void clearCalls() { calls_.clear(); }
     void record(Call call);  // used by the vessel, surface and sound stand-ins
+    // The drawing-surface calls of the last redraw, in order (what renderScreen takes).
+    const std::vector<Call>& lastDrawing() const { return lastDrawing_; }
+    // The texts of `drawing` laid into 9 x 11-pixel cells, row by row, trailing blanks cut.
+    static std::vector<std::string> screenRows(const std::vector<Call>& drawing);
+    // Queries the real host would answer with garbage or a crash: an index outside a list,
+    // a null or wrong handle. Each is noted here and answered harmlessly.
+    std::vector<std::string> misuse;
 
     // --- host::Host
     host::ObjectHandle objectByName(const char* name) override;
@@ -128,8 +136,11 @@ public:
 
 private:
     struct Impl;
+    ScriptBase* baseOf(host::ObjectHandle handle, const char* query);
+    const ScriptPad* padOf(host::ObjectHandle base, int pad, const char* query);
     std::unique_ptr<Impl> impl_;
     std::vector<Call> calls_;
+    std::vector<Call> lastDrawing_;
 };
 
 }  // namespace kst::replay

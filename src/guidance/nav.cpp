@@ -1,0 +1,176 @@
+#include "guidance/nav.h"
+
+#include <cmath>
+#include <limits>
+
+#include "guidance/commands.h"
+#include "plugin/state.h"
+
+namespace kst {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+double length(const host::Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// Where the selected base and pad lie. Counts are checked before any base or pad is asked
+// for, so an empty base list or a base without pads never reaches the host as an index.
+// Without the base the distance is infinite (the base counts as far away); without the pad
+// its position is undefined, so no alignment test over it can pass.
+void lookUpBaseAndPad(host::Vessel& vessel, int baseticker, int padticker, NavSnapshot& nav) {
+    host::Host& api = host::hostApi();
+    nav.distToBase = kInfinity;
+    nav.padLng = kNaN;
+    nav.padLat = kNaN;
+    host::ObjectHandle earth = api.objectByName("Earth");
+    if (baseticker < 0 || baseticker >= api.baseCount(earth)) return;
+    host::ObjectHandle base = api.baseByIndex(earth, baseticker);
+    nav.baseFound = true;
+    nav.distToBase = length(vessel.relativePosition(base));
+    if (padticker < 0 || padticker >= api.basePadCount(base)) return;
+    double lng = kNaN, lat = kNaN, radius = 0.0;
+    nav.padFound = api.basePadEquPos(base, padticker, &lng, &lat, &radius);
+    if (!nav.padFound) return;
+    nav.padLng = lng;
+    nav.padLat = lat;
+}
+
+void yaw(host::Vessel& vessel, double level) { cmd::setAttitudeRotLevel(vessel, kYawAxis, level); }
+
+}  // namespace
+
+NavSnapshot takeNavSnapshot(host::Vessel& vessel, int baseticker, int padticker) {
+    host::Host& api = host::hostApi();
+    NavSnapshot nav;
+    lookUpBaseAndPad(vessel, baseticker, padticker, nav);
+
+    const host::Vec3 air = vessel.horizonAirspeed();
+    nav.groundSpeed = std::sqrt(air.x * air.x + air.z * air.z);
+    nav.vsi = air.y;
+    nav.sidewaysSpeed = air.x;
+    nav.forwardSpeed = air.z;
+
+    double headingRad = 0.0;
+    api.heading(api.focusObject(), &headingRad);
+    nav.heading = headingRad * kDegPerRad;
+    double radius = 0.0;
+    api.focusEquPos(&nav.vesselLng, &nav.vesselLat, &radius);
+
+    nav.pitch = vessel.pitch() * kDegPerRad;
+    nav.bank = vessel.bank() * kDegPerRad;
+    nav.altitude = vessel.altitude();
+    nav.ang_vel = vessel.angularVelocity();
+    nav.apoapsisDist = vessel.apoapsisDistance();
+    nav.periapsisDist = vessel.periapsisDistance();
+    nav.bearing = bearingToPad(nav.vesselLng, nav.vesselLat, nav.padLng, nav.padLat);
+    return nav;
+}
+
+double bearingToPad(double vesselLng, double vesselLat, double padLng, double padLat) {
+    const double d = vesselLng - padLng;
+    const double y = std::cos(padLat) * std::sin(d);
+    const double x = (std::cos(vesselLat) * std::sin(padLat)) -
+                     std::cos(d) * (std::sin(vesselLat) * std::cos(padLat));
+    double a = std::atan2(y, x) * kDegPerRad;
+    // d runs vessel minus pad, so atan2 gives the course negated; fold it into 0..360.
+    if (a > 0) a = 360 - a;
+    if (a < 0) a = -a;
+    return a;
+}
+
+double Gliderate(const NavSnapshot& nav) { return nav.altitude / nav.distToBase; }
+
+double Glidedistance(const NavSnapshot& nav) {
+    return std::fabs((nav.altitude / (-nav.vsi)) * (nav.groundSpeed / 1000));
+}
+
+double distKm(const NavSnapshot& nav) { return nav.distToBase / 1000; }
+
+double chaseGS(const NavSnapshot& nav) {
+    return 7.5 - ((Gliderate(nav) + nav.groundSpeed / 25000) * 50);
+}
+
+double cutoffTime(const NavSnapshot& nav) {
+    return nav.distToBase / nav.groundSpeed / 60 - nav.groundSpeed / 1000;
+}
+
+double ETA(const NavSnapshot& nav) { return nav.distToBase / nav.groundSpeed; }
+
+double longitudeOffset(const NavSnapshot& nav) { return nav.padLng - nav.vesselLng; }
+double latitudeOffset(const NavSnapshot& nav) { return nav.padLat - nav.vesselLat; }
+
+double speedcheck(const NavSnapshot& nav) {
+    const double lngMicro = std::fabs(longitudeOffset(nav) * 1000000);
+    const double latMicro = std::fabs(latitudeOffset(nav) * 1000000);
+    return lngMicro < latMicro ? latMicro : lngMicro;
+}
+
+double apoapsisALT(const NavSnapshot& nav) {
+    return (nav.apoapsisDist - kEarthRadiusForApoapsisAlt) / 1000;
+}
+
+double fuelFraction(const host::Vessel& vessel) {
+    return vessel.propellantMass() / vessel.maxFuelMass();
+}
+
+double timeToEmpty(const host::Vessel& vessel) {
+    return vessel.propellantMass() / vessel.propellantFlowRate();
+}
+
+double knots(const host::Vessel& vessel) { return toKnots(vessel.airspeed()); }
+
+double YawSlipAngle(const host::Vessel& vessel) { return vessel.slipAngle() * kDegPerRad; }
+
+double toKnots(double metresPerSecond) { return metresPerSecond / 1000 * 60 * 60 * kKnotsFactor; }
+double toFeet(double metres) { return metres * kFeetPerMetre; }
+double toFeetPerMinute(double metresPerSecond) { return metresPerSecond * kFeetPerMetre * 60; }
+
+namespace {
+
+// Turn towards a bearing at or right of the heading: the level grows with the heading itself,
+// so only its sign and the yaw-rate limit shape the turn.
+void turnRight(host::Vessel& vessel, const NavSnapshot& nav) {
+    if (nav.ang_vel.y < -0.1) {
+        yaw(vessel, 0.1);
+    } else {
+        yaw(vessel, (nav.heading - 360) / 2);
+    }
+}
+
+}  // namespace
+
+bool bearingTurn(host::Vessel& vessel, const NavSnapshot& nav, std::optional<double> band) {
+    const double h = nav.heading;
+    const double b = nav.bearing;
+    const double w = band.value_or(0.0);
+    if (h > b + w) {
+        yaw(vessel, nav.ang_vel.y > 0.1 ? -0.1 : h / 2);
+        return false;
+    }
+    if (!band || h < b - w) {
+        turnRight(vessel, nav);
+        return false;
+    }
+    return true;
+}
+
+void headingErrorYaw(host::Vessel& vessel, const NavSnapshot& nav) {
+    yaw(vessel, (nav.heading - nav.bearing) / 10);
+}
+
+void aileronLaw(host::Vessel& vessel, const NavSnapshot& nav, double gain) {
+    double level;
+    if (nav.groundSpeed < 300) {
+        level = nav.bank;
+    } else if (nav.bank < -89) {
+        level = -1;
+    } else if (nav.bank > 89) {
+        level = 1;
+    } else {
+        level = YawSlipAngle(vessel) * gain + nav.bank;
+    }
+    cmd::setControlSurfaceLevel(vessel, kAilerons, level);
+}
+
+}  // namespace kst

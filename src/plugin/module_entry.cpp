@@ -1,0 +1,29 @@
+// The module's entry points: load and unload register and unregister the MFD mode; the
+// per-frame call runs the autopilot.
+#include "guidance/driver.h"
+#include "host/host.h"
+#include "plugin/autopilot_mfd.h"
+#include "plugin/state.h"
+
+extern "C" {
+
+void opcDLLInit(void* moduleHandle) {
+    (void)moduleHandle;
+    const kst::host::MfdModeSpec spec{kst::kModeName, kst::kModeSelectKey,
+                                      kst::autopilotMessageProc};
+    kst::autopilot.mfdModeId = kst::host::hostApi().registerMfdMode(spec);
+}
+
+void opcDLLExit(void* moduleHandle) {
+    (void)moduleHandle;
+    kst::host::hostApi().unregisterMfdMode(kst::autopilot.mfdModeId);
+}
+
+void opcTimestep(double simTime, double simStep, double mjd) {
+    (void)simTime;
+    (void)simStep;
+    (void)mjd;
+    kst::runTimestep();
+}
+
+}  // extern "C"
