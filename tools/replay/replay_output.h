@@ -1,0 +1,24 @@
+// Writing the effect log of `kst replay`: one JSON object per line, numbers that read back
+// exactly, non-finite numbers as strings, byte texts as UTF-8 with U+FFFD for bad bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/state.h"
+#include "replay/script_host.h"
+
+namespace kst::replay {
+
+// Shortest text that reads back as the same double; "inf", "-inf", "nan" (quoted) when not
+// finite. An integral value keeps a ".0" so that it reads back as a floating-point number.
+std::string jsonNumber(double value);
+// A JSON string of the bytes of `text`; each byte that is not part of valid UTF-8 is U+FFFD.
+std::string jsonString(std::string_view text);
+
+std::string callLine(const Call& call);
+std::string screenLine(int at, const std::vector<std::string>& rows);
+std::string stateLine(int at, const AutopilotState& state, int speedHold, int nearBase);
+
+}  // namespace kst::replay
