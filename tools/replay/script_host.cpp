@@ -294,6 +294,7 @@ struct ScriptHost::Impl {
     std::optional<host::MfdModeSpec> mode;
     std::map<int, Display> displays;
     ScriptModules modules;
+    bool platformModules = false;
 
     ScriptVesselImpl* find(const std::string& name) {
         for (auto& v : vessels) {
@@ -628,6 +629,11 @@ bool ScriptHost::unregisterMfdMode(int modeId) {
     return true;
 }
 
-const host::LoadedModules& ScriptHost::loadedModules() { return impl_->modules; }
+void ScriptHost::usePlatformModules(bool platform) { impl_->platformModules = platform; }
+
+const host::LoadedModules& ScriptHost::loadedModules() {
+    if (impl_->platformModules) return host::platformLoadedModules();
+    return impl_->modules;
+}
 
 }  // namespace kst::replay

@@ -85,6 +85,8 @@ public:
     void clearFocus();  // no vessel has the focus: focusVessel() answers null
     void setSoundPresent(bool present);                         // all nine entry points or none
     void setSoundEntryPoints(const std::vector<std::string>& names);  // present with only these
+    // Answer module lookups from the process's own loader instead (a real add-on library).
+    void usePlatformModules(bool platform = true);
 
     // --- driving the module. `line` is the script line recorded as `at` in the calls.
     int line = 0;
