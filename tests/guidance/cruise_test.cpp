@@ -1,0 +1,212 @@
+// Cruise: altitude schedule, speed hold, speed-dependent horizon level and elevator, orbit
+// limiters and the descent start.
+#include "mode_fixture.h"
+
+namespace kst::testing {
+namespace {
+
+class CruiseTest : public ModeTest {
+protected:
+    void SetUp() override {
+        ModeTest::SetUp();
+        host.bases = {{"North", {replay::ScriptPad{0.0, 0.1, 0, std::nullopt}}}};
+        setDistanceToBase(1000000.0);
+        setSpeeds(0.0, 0.0, 200.0);
+        v.airspeed = airspeedFor(250.0);
+    }
+};
+
+enum class Band { Low, Climb, Upper, UpperNoTrim };
+
+struct ScheduleCase {
+    double feet;
+    Band band;
+};
+
+class CruiseSchedule : public CruiseTest, public ::testing::WithParamInterface<ScheduleCase> {};
+
+TEST_P(CruiseSchedule, BandFollowsAltitudeInFeet) {
+    const ScheduleCase c = GetParam();
+    v.altitude = altitudeFor(c.feet);
+    setPitchDeg(5.0);
+    frame(kCruise);
+    const bool low = c.band == Band::Low;
+    // Hold altitude is released every frame in the low band only (250 knots: no horizon-level
+    // switch by speed).
+    EXPECT_EQ(navmodeSwitches(), low ? std::vector<std::string>{"-7"} : std::vector<std::string>{});
+    if (c.band == Band::Climb) {
+        EXPECT_EQ(levels("IncThrusterGroupLevel", kHoverGroup), std::vector<double>{-0.0005});
+        EXPECT_DOUBLE_EQ(lastTrim().value(), 25.0);
+        EXPECT_EQ(levels("IncEngineLevel", kMainEngine), std::vector<double>{0.002});
+    }
+    if (c.band == Band::Upper || c.band == Band::UpperNoTrim) {
+        EXPECT_TRUE(levels("IncThrusterGroupLevel", kHoverGroup).empty());
+        EXPECT_EQ(levels("IncEngineLevel", kMainEngine), std::vector<double>{0.002});
+        EXPECT_DOUBLE_EQ(lastTrim().value(), c.band == Band::Upper ? -4.0 : 0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, CruiseSchedule,
+                         ::testing::Values(ScheduleCase{3000.0, Band::Low},
+                                           ScheduleCase{3000.5, Band::Climb},
+                                           ScheduleCase{100000.0, Band::Climb},
+                                           ScheduleCase{100000.5, Band::Upper},
+                                           ScheduleCase{200000.0, Band::Upper},
+                                           ScheduleCase{200000.5, Band::UpperNoTrim}));
+
+TEST_F(CruiseTest, LowBandClimbsOnTrimAndHoverFromTheClimbRate) {
+    v.altitude = 300.0;
+    setSpeeds(0.0, 5.0, 100.0);
+    const double fpm = 5.0 * kFeetPerMetre * 60;
+    frame(kCruise);
+    EXPECT_EQ(navmodeSwitches().front(), "-7");
+    EXPECT_DOUBLE_EQ(lastTrim().value(), 3000.0 - fpm);
+    EXPECT_DOUBLE_EQ(lastHover().value(), (2550.0 - fpm) / 100);
+}
+
+struct SpeedHoldCase {
+    int latchBefore;
+    double kts;
+    double mainLevel;
+    int latchAfter;
+    std::optional<double> set;  // SetEngineLevel on the main engine
+    bool spoolUp;               // IncEngineLevel(+0.002)
+};
+
+class CruiseSpeedHold : public CruiseTest, public ::testing::WithParamInterface<SpeedHoldCase> {};
+
+TEST_P(CruiseSpeedHold, LatchAndMainEngine) {
+    const SpeedHoldCase c = GetParam();
+    speedHoldLatch = c.latchBefore;
+    v.altitude = 300.0;
+    v.airspeed = airspeedFor(c.kts);
+    v.mainLevel = c.mainLevel;
+    frame(kCruise);
+    EXPECT_EQ(speedHoldLatch, c.latchAfter);
+    if (c.set) {
+        EXPECT_NEAR(lastMain().value_or(NAN), *c.set, 1e-9);
+    } else {
+        EXPECT_FALSE(lastMain());
+    }
+    EXPECT_EQ(levels("IncEngineLevel", kMainEngine),
+              c.spoolUp ? std::vector<double>{0.002} : std::vector<double>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, CruiseSpeedHold,
+    ::testing::Values(SpeedHoldCase{0, 247.0, 0.0, 0, std::nullopt, true},   // 247 does not latch
+                      SpeedHoldCase{0, 247.5, 0.0, 1, 0.45, false},
+                      SpeedHoldCase{1, 262.0, 0.0, 1, -1.0, false},
+                      SpeedHoldCase{1, 230.0, 0.0, 1, 2.2, false},            // latch held
+                      SpeedHoldCase{1, 220.0, 0.0, 1, std::nullopt, true},    // 220 spools up
+                      SpeedHoldCase{1, 200.0, 0.5, 1, std::nullopt, true},    // 200 keeps it
+                      SpeedHoldCase{1, 199.0, 0.2, 0, std::nullopt, true},
+                      SpeedHoldCase{0, 230.0, 0.51, 0, std::nullopt, false}));
+
+struct SpeedCase {
+    double kts;
+    std::vector<std::string> horizonLevel;
+    std::optional<double> elevator;
+};
+
+class CruiseBySpeed : public CruiseTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(CruiseBySpeed, HorizonLevelAndElevator) {
+    const SpeedCase c = GetParam();
+    v.altitude = altitudeFor(50000.0);  // climb band: no navigation mode switch of its own
+    v.airspeed = airspeedFor(c.kts);
+    frame(kCruise);
+    EXPECT_EQ(navmodeSwitches(), c.horizonLevel);
+    EXPECT_EQ(last("SetControlSurfaceLevel", kElevator), c.elevator);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, CruiseBySpeed,
+                         ::testing::Values(SpeedCase{139.9, {"+2"}, 1.0},
+                                           SpeedCase{140.0, {"-2"}, 1.0},
+                                           SpeedCase{239.9, {"-2"}, 1.0},
+                                           SpeedCase{240.0, {}, 1.0},
+                                           SpeedCase{260.0, {}, 0.0},
+                                           SpeedCase{299.9, {}, 0.0},
+                                           SpeedCase{300.0, {}, std::nullopt}));
+
+TEST_F(CruiseTest, YawFollowsTheUnwrappedHeadingError) {
+    v.altitude = 5000.0;
+    setHeadingDeg(359.0);
+    frame(kCruise);
+    EXPECT_NEAR(lastYaw().value(), 35.9, 1e-9);
+}
+
+TEST_F(CruiseTest, OrbitLimitersOverrideTheMainEngineInOrder) {
+    v.altitude = 30000.0;
+    v.peDist = 4000050.0;
+    frame(kCruise);
+    EXPECT_NEAR(lastMain().value(), 0.05, 1e-12);
+    v.apDist = 6451001.0;
+    frame(kCruise);
+    EXPECT_EQ(levels("SetEngineLevel", kMainEngine).size(), 2u);
+    EXPECT_EQ(lastMain(), 0.0);
+}
+
+class CruiseDescentStart : public CruiseTest {
+protected:
+    void SetUp() override {
+        CruiseTest::SetUp();
+        v.altitude = 30000.0;
+        setSpeeds(0.0, 0.0, 2000.0);
+        setDistanceToBase(500000.0);  // cutoff time 500000 / 2000 / 60 - 2, about 2.2
+        v.mainLevel = 0.6;
+    }
+};
+
+TEST_F(CruiseDescentStart, WaitsWhileTheClimbIncrementCancelsTheDecrement) {
+    frame(kCruise);
+    EXPECT_EQ(levels("IncEngineLevel", kMainEngine), (std::vector<double>{0.002, -0.002}));
+    EXPECT_EQ(autopilot.APpreset, kCruise);
+    EXPECT_FALSE(lastMain());
+}
+
+TEST_F(CruiseDescentStart, StartsOnceTheApoapsisLimiterHasCutTheEngine) {
+    v.apDist = 6460000.0;
+    frame(kCruise);
+    EXPECT_EQ(autopilot.APpreset, kDescent);
+    EXPECT_EQ(lastMain(), 0.0);
+}
+
+TEST_F(CruiseDescentStart, NeedsMoreThanOneThousandMetresAndAFiniteCutoff) {
+    v.mainLevel = 0.0;
+    v.altitude = 1000.0;
+    frame(kCruise);
+    EXPECT_EQ(autopilot.APpreset, kCruise);
+    v.altitude = 30000.0;
+    setSpeeds(0.0, 0.0, 0.0);  // standing still: cutoff time infinite
+    frame(kCruise);
+    EXPECT_EQ(autopilot.APpreset, kCruise);
+}
+
+TEST_F(CruiseDescentStart, LowFuelGivesWayToADescentStartInTheSameFrame) {
+    v.propellant = 5.0;  // 0.5 per cent
+    frame(kCruise);
+    EXPECT_EQ(autopilot.APpreset, kEmergencyLanding);
+    EXPECT_TRUE(lastYaw().has_value());  // the frame went on
+    v.apDist = 6460000.0;
+    frame(kCruise);
+    EXPECT_EQ(autopilot.APpreset, kDescent);
+}
+
+TEST_F(CruiseTest, WelcomeInTheLowBandWithTheAnnouncementsOn) {
+    v.altitude = altitudeFor(3000.0);
+    autopilot.announceStage = 3;
+    autopilot.stewardessOn = 0;
+    frame(kCruise);
+    EXPECT_TRUE(played().empty());
+    EXPECT_EQ(autopilot.announceStage, 3);
+    autopilot.stewardessOn = 1;  // key S pressed: the welcome plays on the next frame
+    frame(kCruise);
+    EXPECT_EQ(played(), std::vector<int>{4});
+    EXPECT_EQ(autopilot.announceStage, 4);
+    frame(kCruise);
+    EXPECT_TRUE(played().empty());
+}
+
+}  // namespace
+}  // namespace kst::testing
