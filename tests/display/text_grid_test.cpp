@@ -1,0 +1,148 @@
+// The text grid on a bare surface that keeps its current position and advances it 9 pixels
+// per character drawn, as the host's font does.
+#include "display/text_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kst::test {
+namespace {
+
+class GridSurface final : public host::Surface {
+public:
+    host::Point position;
+    std::vector<std::string> log;  // every call, in order
+    std::vector<std::string> texts;
+    std::vector<host::Point> drawnAt;
+
+    void setTextAlign(host::TextAlign) override { log.push_back("align"); }
+    host::Point moveTo(int x, int y) override {
+        log.push_back("move");
+        const host::Point was = position;
+        position = {x, y};
+        return was;
+    }
+    void setBackgroundMode(host::BackgroundMode) override { log.push_back("transparent"); }
+    void setTextColour(host::Colour colour) override { log.push_back("colour " + std::to_string(colour)); }
+    void textOut(int, int, const char* text, int length) override {
+        log.push_back("text");
+        texts.emplace_back(text, static_cast<std::size_t>(length));
+        drawnAt.push_back(position);
+        position.x += 9 * length;
+    }
+    int textLength(const char* text) const override { return static_cast<int>(std::strlen(text)); }
+};
+
+class TextGridTest : public ::testing::Test {
+protected:
+    void SetUp() override { initTextGrid(surface, 9, 11); }
+    GridSurface surface;
+};
+
+TEST_F(TextGridTest, InitSetsTheCellSizeAndStartsHalfACellIn) {
+    EXPECT_EQ(cellWidth, 9);
+    EXPECT_EQ(cellHeight, 11);
+    EXPECT_EQ(surface.log.front(), "align");
+    EXPECT_EQ(surface.position.x, 4);
+    EXPECT_EQ(surface.position.y, 0);
+    const Cell was = moveToCell(surface, 3, 3);
+    EXPECT_EQ(was.column, 0);
+    EXPECT_EQ(was.row, 0);
+}
+
+TEST_F(TextGridTest, CurrentPositionLeavesThePositionWhereItWas) {
+    moveToCell(surface, 5, 7);
+    const host::Point p = currentPosition(surface);
+    EXPECT_EQ(p.x, 49);
+    EXPECT_EQ(p.y, 77);
+    EXPECT_EQ(surface.position.x, 49);
+    EXPECT_EQ(surface.position.y, 77);
+}
+
+TEST_F(TextGridTest, NegativeColumnOrRowKeepsThatCoordinate) {
+    struct Case {
+        int column, row;
+        int x, y;
+    };
+    const Case cases[] = {
+        {-1, 3, 49, 33},
+        {2, -1, 22, 77},
+        {-1, -1, 49, 77},
+        {-7, 0, 49, 0},
+        {0, 0, 4, 0},
+    };
+    for (const Case& c : cases) {
+        moveToCell(surface, 5, 7);  // (49, 77)
+        const Cell was = moveToCell(surface, c.column, c.row);
+        EXPECT_EQ(surface.position.x, c.x) << c.column << "," << c.row;
+        EXPECT_EQ(surface.position.y, c.y) << c.column << "," << c.row;
+        EXPECT_EQ(was.column, 5);
+        EXPECT_EQ(was.row, 7);
+    }
+}
+
+TEST_F(TextGridTest, PrintDrawsAtTheCellAndReportsWhereThePreviousTextEnded) {
+    Cell was = printAtCell(surface, 25, 14, "%s", "x");
+    EXPECT_EQ(surface.drawnAt.back().x, 229);
+    EXPECT_EQ(surface.drawnAt.back().y, 154);
+    EXPECT_EQ(was.column, 0);
+
+    printAtCell(surface, 0, 0, "%i%s", 123, "ab");
+    was = moveToCell(surface, 0, 1);
+    EXPECT_EQ(was.column, 5);  // (49 - 4) / 9: counted from the end of the text
+    EXPECT_EQ(was.row, 0);
+    was = printAtCell(surface, -1, -1, "%.1f", 2.5);
+    EXPECT_EQ(was.column, 0);
+    EXPECT_EQ(was.row, 1);
+    EXPECT_EQ(surface.texts.back(), "2.5");
+}
+
+TEST_F(TextGridTest, EmptyTextDrawsNothingButMovesToTheCell) {
+    printAtCell(surface, 13, 1, "%s", "");
+    EXPECT_EQ(surface.texts.back(), "");
+    EXPECT_EQ(surface.drawnAt.back().x, 121);
+    EXPECT_EQ(surface.position.x, 121);
+    EXPECT_EQ(surface.position.y, 11);
+}
+
+TEST_F(TextGridTest, ColourComesAfterTheTransparentBackground) {
+    surface.log.clear();
+    selectTextColor(surface, kAmber);
+    ASSERT_EQ(surface.log.size(), 2u);
+    EXPECT_EQ(surface.log[0], "transparent");
+    EXPECT_EQ(surface.log[1], "colour " + std::to_string(0x00C0C0));
+}
+
+TEST_F(TextGridTest, FormatsBeforeMovingAndMovesBeforeDrawing) {
+    surface.log.clear();
+    printAtCell(surface, 1, 1, "%i", 7);
+    const std::vector<std::string> expected = {"move", "move", "move", "text"};
+    EXPECT_EQ(surface.log, expected);
+}
+
+TEST_F(TextGridTest, OverlongTextIsCutToTheBuffer) {
+    const std::string long300(300, 'a');
+    printAtCell(surface, 0, 0, "%s", long300.c_str());
+    EXPECT_EQ(surface.texts.back(), std::string(251, 'a'));
+
+    printAtCell(surface, 0, 0, "apoapsisALT %.4f KM AGL", 1e300);
+    const std::string cut = surface.texts.back();
+    EXPECT_EQ(cut.size(), 251u);
+    EXPECT_EQ(cut.rfind("apoapsisALT 1000000000", 0), 0u);
+}
+
+TEST_F(TextGridTest, NonFiniteNumbersPrintAsTheLibraryWritesThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    printAtCell(surface, 0, 0, "%.0f km : %.2f", inf, -inf);
+    EXPECT_EQ(surface.texts.back(), "inf km : -inf");
+    printAtCell(surface, 0, 0, "%.4f", std::nan(""));
+    EXPECT_NE(surface.texts.back().find("nan"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kst::test
