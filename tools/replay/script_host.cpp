@@ -49,7 +49,6 @@ void recordSound(std::string name, std::vector<CallArg> args) {
 }
 
 // The add-on's nine entry points as the scripted host offers them: each records its call.
-extern "C" {
 int scriptLoadWave(int slot, const char* path) {
     recordSound("LoadVesselWaveOBSound", {slot, std::string(path ? path : "")});
     return 1;
@@ -85,7 +84,6 @@ int scriptSoundOption(int option, int value) {
 int scriptSetFrequency(int slot, int frequency) {
     recordSound("SetFrequency", {slot, frequency});
     return 1;
-}
 }
 
 void* soundEntryPoint(const std::string& name) {
