@@ -1,0 +1,37 @@
+// Earth's surface bases and their landing pads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kst::sim {
+
+struct Pad {
+    double longitude = 0.0;  // radians
+    double latitude = 0.0;
+    double frequency_MHz = 0.0;  // 0: the pad has no landing-aid transmitter
+    int status = 0;              // 0 free, 1 occupied, 2 booked
+};
+
+struct Base {
+    std::string name;
+    double longitude = 0.0;  // radians, the base's reference point
+    double latitude = 0.0;
+    std::vector<Pad> pads;
+};
+
+// Channel of a landing-aid frequency: 108 MHz is channel 0, 0.05 MHz a channel.
+int navChannel(double frequency_MHz);
+
+// The built-in catalogue: twelve bases in the order of their file names (Baikonur,
+// Canaveral, Doberai, Edwards, Habana, Kourou, Mojave, Palmdale, Vandenberg, Wallops,
+// White Sands, Woomera). The real host reads 37 base files in file-system order; the
+// simulated host carries only these twelve.
+std::vector<Base> builtInBases();
+
+// Bases from a JSON file: {"bases": [{"name", "lng", "lat", "pads": [{"lng", "lat",
+// "freq", "status"}]}]}, angles in degrees, "freq" in MHz (0 or absent: no transmitter).
+// Throws std::runtime_error naming the problem.
+std::vector<Base> loadBases(const std::string& path);
+
+}  // namespace kst::sim

@@ -1,0 +1,24 @@
+// Touchdown points on the mean-radius sphere: spring and damper along the local vertical,
+// friction against sliding along and across the vessel's nose direction.
+#pragma once
+
+#include <vector>
+
+#include "sim/rigid_body.h"
+
+namespace kst::sim {
+
+struct GearInput {
+    const RigidBodyState* state = nullptr;
+    const std::vector<TouchdownPointSpec>* points = nullptr;
+};
+
+struct GearOutput {
+    Vector3d force_N = Vector3d::Zero();    // inertial
+    Vector3d torque_Nm = Vector3d::Zero();  // body frame (z aft)
+    bool contact = false;
+};
+
+GearOutput gear(const GearInput& in);
+
+}  // namespace kst::sim

@@ -1,0 +1,225 @@
+#include "sim/sim_host.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "sim/earth.h"
+
+namespace kst::sim {
+namespace {
+
+// The host's font for the display: 9 px per character, its height 9/200 of the display's.
+constexpr int kCellWidth_px = 9;
+
+template <typename T>
+host::ObjectHandle objectHandle(const T* p) {
+    return reinterpret_cast<host::ObjectHandle>(const_cast<T*>(p));
+}
+
+}  // namespace
+
+SimHost::SimHost(std::vector<Base> bases) : bases_(std::move(bases)) {}
+
+SimHost::~SimHost() { closeAllDisplays(); }
+
+void SimHost::setVessel(SimVessel* vessel) {
+    vessel_ = vessel;
+    if (vessel_ != nullptr) vessel_->setPositionResolver(&SimHost::resolvePosition, this);
+}
+
+Vector3d SimHost::basePosition(int base, double simTime_s) const {
+    const Base& b = bases_[static_cast<std::size_t>(base)];
+    return earthFixedToInertial(surfacePoint(b.longitude, b.latitude, kEarthRadius_m), simTime_s);
+}
+
+Vector3d SimHost::padPosition(int base, int pad, double simTime_s) const {
+    const Pad& p = bases_[static_cast<std::size_t>(base)].pads[static_cast<std::size_t>(pad)];
+    return earthFixedToInertial(surfacePoint(p.longitude, p.latitude, kEarthRadius_m), simTime_s);
+}
+
+bool SimHost::resolvePosition(const void* context, host::ObjectHandle object, double simTime_s,
+                              Vector3d* position) {
+    const auto* self = static_cast<const SimHost*>(context);
+    const int base = self->baseIndex(object);
+    if (base >= 0) {
+        *position = self->basePosition(base, simTime_s);
+        return true;
+    }
+    *position = Vector3d::Zero();  // Earth's centre, and anything unknown
+    return object == objectHandle(&self->earthTag_);
+}
+
+int SimHost::baseIndex(host::ObjectHandle object) const {
+    const auto* p = reinterpret_cast<const Base*>(object);
+    if (bases_.empty() || p < bases_.data() || p >= bases_.data() + bases_.size()) return -1;
+    return static_cast<int>(p - bases_.data());
+}
+
+const Pad* SimHost::pad(host::ObjectHandle base, int pad) const {
+    const int b = baseIndex(base);
+    if (b < 0) return nullptr;
+    const auto& pads = bases_[static_cast<std::size_t>(b)].pads;
+    if (pad < 0 || pad >= static_cast<int>(pads.size())) return nullptr;
+    return &pads[static_cast<std::size_t>(pad)];
+}
+
+host::ObjectHandle SimHost::objectByName(const char* name) {
+    if (std::strcmp(name, "Earth") == 0) return objectHandle(&earthTag_);
+    for (const Base& b : bases_) {
+        if (b.name == name) return objectHandle(&b);
+    }
+    return nullptr;
+}
+
+int SimHost::baseCount(host::ObjectHandle planet) {
+    return planet == objectHandle(&earthTag_) ? static_cast<int>(bases_.size()) : 0;
+}
+
+host::ObjectHandle SimHost::baseByIndex(host::ObjectHandle planet, int index) {
+    if (planet != objectHandle(&earthTag_) || index < 0 || index >= static_cast<int>(bases_.size())) {
+        return nullptr;
+    }
+    return objectHandle(&bases_[static_cast<std::size_t>(index)]);
+}
+
+// Copies at most `size` bytes and adds no terminator when the name fills them.
+void SimHost::objectName(host::ObjectHandle object, char* buffer, int size) {
+    if (size <= 0) return;
+    const char* name = "";
+    const int base = baseIndex(object);
+    if (base >= 0) name = bases_[static_cast<std::size_t>(base)].name.c_str();
+    else if (object == objectHandle(&earthTag_)) name = "Earth";
+    else if (vessel_ != nullptr && object == focusObject()) name = "KST-1";
+    std::strncpy(buffer, name, static_cast<std::size_t>(size));
+}
+
+int SimHost::basePadCount(host::ObjectHandle base) {
+    const int b = baseIndex(base);
+    return b < 0 ? 0 : static_cast<int>(bases_[static_cast<std::size_t>(b)].pads.size());
+}
+
+bool SimHost::basePadEquPos(host::ObjectHandle base, int padIndex, double* longitude, double* latitude,
+                            double* radius) {
+    const Pad* p = pad(base, padIndex);
+    if (p == nullptr) return false;
+    *longitude = p->longitude;
+    *latitude = p->latitude;
+    *radius = kEarthRadius_m;
+    return true;
+}
+
+bool SimHost::basePadStatus(host::ObjectHandle base, int padIndex, int* status) {
+    const Pad* p = pad(base, padIndex);
+    if (p == nullptr) return false;
+    *status = p->status;
+    return true;
+}
+
+host::NavHandle SimHost::basePadNav(host::ObjectHandle base, int padIndex) {
+    const Pad* p = pad(base, padIndex);
+    if (p == nullptr || p->frequency_MHz <= 0.0) return nullptr;
+    return reinterpret_cast<host::NavHandle>(const_cast<Pad*>(p));
+}
+
+float SimHost::navFrequency(host::NavHandle nav) {
+    if (nav == nullptr) return 0.0f;
+    return static_cast<float>(reinterpret_cast<const Pad*>(nav)->frequency_MHz);
+}
+
+int SimHost::navChannel(host::NavHandle nav) {
+    if (nav == nullptr) return 0;
+    return sim::navChannel(reinterpret_cast<const Pad*>(nav)->frequency_MHz);
+}
+
+host::ObjectHandle SimHost::focusObject() { return objectHandle(vessel_); }
+
+bool SimHost::heading(host::ObjectHandle object, double* heading) {
+    if (vessel_ == nullptr || object != focusObject()) return false;
+    *heading = vessel_->flight().heading;
+    return true;
+}
+
+bool SimHost::focusEquPos(double* longitude, double* latitude, double* radius) {
+    if (vessel_ == nullptr) return false;
+    *longitude = vessel_->flight().longitude;
+    *latitude = vessel_->flight().latitude;
+    *radius = vessel_->flight().radius_m;
+    return true;
+}
+
+int SimHost::registerMfdMode(const host::MfdModeSpec& spec) {
+    for (int i = 0; i < kMaxModes; ++i) {
+        if (!modes_[i].used) {
+            modes_[i] = {spec, true};
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+bool SimHost::unregisterMfdMode(int modeId) {
+    if (modeId < 1 || modeId > kMaxModes || !modes_[modeId - 1].used) return false;
+    for (int d = 0; d < kMaxDisplays; ++d) {
+        if (displays_[d].modeId == modeId) closeDisplay(d);
+    }
+    modes_[modeId - 1].used = false;
+    return true;
+}
+
+// The mode's procedure gets message 1 with the size word and the vessel; the host then
+// writes the character cell and recalls the instance's status.
+bool SimHost::openDisplay(int display, unsigned selectKey) {
+    if (display < 0 || display >= kMaxDisplays || vessel_ == nullptr) return false;
+    for (int i = 0; i < kMaxModes; ++i) {
+        if (!modes_[i].used || modes_[i].spec.selectKey != selectKey) continue;
+        closeDisplay(display);
+        const std::uint32_t sizeWord = static_cast<std::uint32_t>(kMfdWidth_px) |
+                                       (static_cast<std::uint32_t>(kMfdHeight_px) << 16);
+        host::Mfd* mfd = modes_[i].spec.messageProc(host::kMfdMessageOpened, 0, sizeWord, vessel_);
+        if (mfd == nullptr) return false;
+        mfd->cellWidth = kCellWidth_px;
+        mfd->cellHeight = kMfdHeight_px * 9 / 200;
+        mfd->recallStatus();
+        displays_[display] = {mfd, i + 1};
+        return true;
+    }
+    return false;
+}
+
+void SimHost::closeDisplay(int display) {
+    if (display < 0 || display >= kMaxDisplays) return;
+    Display& d = displays_[display];
+    if (d.mfd == nullptr) return;
+    d.mfd->storeStatus();
+    delete d.mfd;
+    d = {};
+}
+
+void SimHost::closeAllDisplays() {
+    for (int d = 0; d < kMaxDisplays; ++d) closeDisplay(d);
+}
+
+bool SimHost::displayOpen(int display) const {
+    return display >= 0 && display < kMaxDisplays && displays_[display].mfd != nullptr;
+}
+
+bool SimHost::pressKey(int display, unsigned key) {
+    if (!displayOpen(display)) return false;
+    return displays_[display].mfd->consumeKeyBuffered(key);
+}
+
+void SimHost::redrawDisplays() {
+    for (int d = 0; d < kMaxDisplays; ++d) {
+        if (displays_[d].mfd == nullptr) continue;
+        surface_.clear();
+        displays_[d].mfd->update(surface_);
+        if (pageListener_ != nullptr) pageListener_(pageContext_, d, surface_);
+    }
+}
+
+void SimHost::setPageListener(PageListener listener, void* context) {
+    pageListener_ = listener;
+    pageContext_ = context;
+}
+
+}  // namespace kst::sim

@@ -1,0 +1,92 @@
+// The simulated host: Earth and its bases, the focus vessel, simulation time, MFD modes and
+// their open displays.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/host.h"
+#include "sim/bases.h"
+#include "sim/sim_vessel.h"
+#include "sim/text_surface.h"
+
+namespace kst::sim {
+
+class SimHost final : public host::Host {
+public:
+    static constexpr int kMfdWidth_px = 400;
+    static constexpr int kMfdHeight_px = 400;
+    static constexpr int kMaxModes = 8;
+    static constexpr int kMaxDisplays = 2;  // left and right MFD
+
+    explicit SimHost(std::vector<Base> bases);
+    SimHost(const SimHost&) = delete;
+    SimHost& operator=(const SimHost&) = delete;
+    ~SimHost() override;
+
+    void setVessel(SimVessel* vessel);
+    void setTime(double simTime_s) { simTime_s_ = simTime_s; }
+    const std::vector<Base>& bases() const { return bases_; }
+    Vector3d basePosition(int base, double simTime_s) const;  // inertial, at the mean radius
+    Vector3d padPosition(int base, int pad, double simTime_s) const;
+
+    // Displays: open the registered mode with this selection key on display `display`, as a
+    // pilot does by pressing the key on the display's mode page.
+    bool openDisplay(int display, unsigned selectKey);
+    void closeDisplay(int display);
+    void closeAllDisplays();
+    bool pressKey(int display, unsigned key);  // buffered key to the display's mode
+    // Redraws every open display; `onPage` sees each page as drawn.
+    using PageListener = void (*)(void* context, int display, const TextSurface& page);
+    void redrawDisplays();
+    void setPageListener(PageListener listener, void* context);
+    bool displayOpen(int display) const;
+
+    // host::Host
+    host::ObjectHandle objectByName(const char* name) override;
+    int baseCount(host::ObjectHandle planet) override;
+    host::ObjectHandle baseByIndex(host::ObjectHandle planet, int index) override;
+    void objectName(host::ObjectHandle object, char* buffer, int size) override;
+    int basePadCount(host::ObjectHandle base) override;
+    bool basePadEquPos(host::ObjectHandle base, int pad, double* longitude, double* latitude,
+                       double* radius) override;
+    bool basePadStatus(host::ObjectHandle base, int pad, int* status) override;
+    host::NavHandle basePadNav(host::ObjectHandle base, int pad) override;
+    float navFrequency(host::NavHandle nav) override;
+    int navChannel(host::NavHandle nav) override;
+    double simTime() override { return simTime_s_; }
+    host::Vessel* focusVessel() override { return vessel_; }
+    host::ObjectHandle focusObject() override;
+    bool heading(host::ObjectHandle object, double* heading) override;
+    bool focusEquPos(double* longitude, double* latitude, double* radius) override;
+    int registerMfdMode(const host::MfdModeSpec& spec) override;
+    bool unregisterMfdMode(int modeId) override;
+
+private:
+    struct Mode {
+        host::MfdModeSpec spec{};
+        bool used = false;
+    };
+    struct Display {
+        host::Mfd* mfd = nullptr;
+        int modeId = 0;
+    };
+
+    int baseIndex(host::ObjectHandle object) const;  // -1 when not a base
+    const Pad* pad(host::ObjectHandle base, int pad) const;
+    static bool resolvePosition(const void* context, host::ObjectHandle object, double simTime_s,
+                                Vector3d* position);
+
+    std::vector<Base> bases_;
+    SimVessel* vessel_ = nullptr;
+    double simTime_s_ = 0.0;
+    char earthTag_ = 0;
+    std::array<Mode, kMaxModes> modes_{};
+    std::array<Display, kMaxDisplays> displays_{};
+    TextSurface surface_;
+    PageListener pageListener_ = nullptr;
+    void* pageContext_ = nullptr;
+};
+
+}  // namespace kst::sim

@@ -1,0 +1,200 @@
+#include "sim/sim_vessel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/aerodynamics.h"
+#include "sim/atmosphere.h"
+#include "sim/earth.h"
+#include "sim/frames.h"
+#include "sim/gear.h"
+
+namespace kst::sim {
+namespace {
+
+constexpr int kNavChannels = 640;
+// A vessel on its gear counts as at rest, and is held fixed to the ground, below these.
+constexpr double kRestSpeed_mps = 0.05;
+constexpr double kRestRate_radps = 0.01;
+constexpr int kGroundSubsteps = 4;
+
+Eigen::Quaterniond rotationAboutPole(double angle) {
+    return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Vector3d::UnitZ()));
+}
+
+// Level attitude with the nose on `heading`, as a body (z aft) to frame rotation.
+Eigen::Quaterniond levelAttitude(const Vector3d& position, double heading) {
+    const HorizonAxes axes = horizonAxes(position);
+    const Vector3d nose = std::cos(heading) * axes.north + std::sin(heading) * axes.east;
+    Eigen::Matrix3d columns;
+    columns.col(0) = nose.cross(axes.up);  // right
+    columns.col(1) = axes.up;
+    columns.col(2) = -nose;                // aft
+    return Eigen::Quaterniond(columns).normalized();
+}
+
+double gearHeight(const VesselSpec& spec) {
+    double lowest = 0.0;
+    for (const TouchdownPointSpec& p : spec.touchdownPoints) lowest = std::min(lowest, p.position_m.y());
+    return -lowest;
+}
+
+}  // namespace
+
+SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double simTime_s)
+    : spec_(spec), thrusters_(spec_), simTime_s_(simTime_s), landed_(start.landed) {
+    for (const TankSpec& t : spec_.tanks) tanks_kg_.push_back(t.initial_kg);
+    for (const TouchdownPointSpec& p : spec_.touchdownPoints) {
+        groundReach_m_ = std::max(groundReach_m_, p.position_m.norm() + 1.0);
+    }
+    const double altitude = start.landed ? gearHeight(spec_) : start.altitude_m;
+    const Vector3d fixed = surfacePoint(start.longitude, start.latitude, kEarthRadius_m + altitude);
+    // Pitch about the right axis, then bank about the nose (z aft, so +bank turns about +z).
+    const Eigen::Quaterniond fixedAttitude =
+        levelAttitude(fixed, start.heading) * Eigen::AngleAxisd(start.pitch, Vector3d::UnitX()) *
+        Eigen::AngleAxisd(start.bank, Vector3d::UnitZ());
+    if (landed_) {
+        groundPosition_ = fixed;
+        groundAttitude_ = fixedAttitude;
+        contact_ = true;
+        holdOnGround(simTime_s);
+    } else {
+        body_.position_m = earthFixedToInertial(fixed, simTime_s);
+        body_.attitude = rotationAboutPole(earthAngle(simTime_s)) * fixedAttitude;
+        const HorizonAxes axes = horizonAxes(body_.position_m);
+        const Vector3d nose = body_.attitude * Vector3d(0, 0, -1);
+        body_.velocity_mps = surfaceVelocity(body_.position_m) + start.airspeed_mps * nose +
+                             start.climbRate_mps * axes.up;
+    }
+    refreshFlightState(simTime_s);
+}
+
+double SimVessel::mass() const {
+    double m = spec_.emptyMass_kg;
+    for (double t : tanks_kg_) m += t;
+    return m;
+}
+
+double SimVessel::propellantMass() const {
+    double m = 0.0;
+    for (double t : tanks_kg_) m += t;
+    return m;
+}
+
+void SimVessel::step(double simTime_s, double step_s) {
+    const AtmosphereOutput air = atmosphere({flight_.altitude_m});
+    applyNavModes(step_s);
+    const ThrustOutput thrust = thrusters_.step({air.pressure_Pa, step_s, &tanks_kg_});
+    moveControlSurfaces(surfaces_, {step_s});
+    const double propellantBefore = propellantMass();
+
+    // A landed vessel stays fixed to the ground until some thruster fires.
+    if (landed_ && !thrust.anyThrust) {
+        holdOnGround(simTime_s + step_s);
+    } else {
+        if (landed_) leaveGround(simTime_s);
+        const AeroOutput aero = aerodynamics(
+            spec_, {flight_.airVelocityBody_mps, flight_.angularVelocity_radps, air.density_kgpm3,
+                    air.speedOfSound_mps, mass(), step_s, &surfaces_});
+        // Near the ground the stiff gear and its friction need shorter steps.
+        const int substeps = flight_.altitude_m < groundReach_m_ ? kGroundSubsteps : 1;
+        const RigidBodyInput loads{mirrorZ(thrust.force_N + aero.force_N), mirrorZ(thrust.torque_Nm + aero.torque_Nm),
+                                   mass(), spec_.pmi_m2 * mass(), step_s / substeps, &spec_.touchdownPoints};
+        for (int i = 0; i < substeps; ++i) body_ = integrate(body_, loads);
+        burn(thrust);
+        contact_ = gear({&body_, &spec_.touchdownPoints}).contact;
+        settleIfAtRest(thrust.anyThrust, simTime_s + step_s);
+    }
+    flowRate_kgps_ = (propellantBefore - propellantMass()) / step_s;
+    refreshFlightState(simTime_s + step_s);
+}
+
+void SimVessel::applyNavModes(double step_s) {
+    const NavModeOutput out =
+        navModeLaws(nav_, {flight_.pitch, flight_.bank, flight_.angularVelocity_radps, flight_.altitude_m,
+                           flight_.radialSpeed_mps, mass(), spec_.pmi_m2, step_s, &thrusters_});
+    if (out.pitchUp != 0.0) thrusters_.addOverride(kGroupPitchUp, out.pitchUp);
+    if (out.pitchDown != 0.0) thrusters_.addOverride(kGroupPitchDown, out.pitchDown);
+    if (out.bankRight != 0.0) thrusters_.addOverride(kGroupBankRight, out.bankRight);
+    if (out.bankLeft != 0.0) thrusters_.addOverride(kGroupBankLeft, out.bankLeft);
+    if (out.hoverStepSet) thrusters_.incGroupLevel(kGroupHover, out.hoverStep);
+}
+
+void SimVessel::holdOnGround(double simTime_s) {
+    body_.position_m = earthFixedToInertial(groundPosition_, simTime_s);
+    body_.attitude = rotationAboutPole(earthAngle(simTime_s)) * groundAttitude_;
+    body_.velocity_mps = surfaceVelocity(body_.position_m);
+    body_.angularVelocity_radps.setZero();
+}
+
+// The angular rate restarts from zero when the vessel leaves the ground.
+void SimVessel::leaveGround(double simTime_s) {
+    holdOnGround(simTime_s);
+    landed_ = false;
+    frozenAngularVelocity_.setZero();
+}
+
+void SimVessel::settleIfAtRest(bool thrusting, double simTime_s) {
+    if (!contact_ || thrusting) return;
+    const Vector3d relative = body_.velocity_mps - surfaceVelocity(body_.position_m);
+    if (relative.norm() >= kRestSpeed_mps || body_.angularVelocity_radps.norm() >= kRestRate_radps) return;
+    const double angle = earthAngle(simTime_s);
+    landed_ = true;
+    groundPosition_ = inertialToEarthFixed(body_.position_m, simTime_s);
+    groundAttitude_ = rotationAboutPole(-angle) * body_.attitude;
+    frozenAngularVelocity_ = mirrorZ(body_.angularVelocity_radps);
+    body_.velocity_mps = surfaceVelocity(body_.position_m);
+    body_.angularVelocity_radps.setZero();
+}
+
+void SimVessel::burn(const ThrustOutput& thrust) {
+    for (std::size_t i = 0; i < tanks_kg_.size() && i < thrust.burnt_kg.size(); ++i) {
+        tanks_kg_[i] = std::max(0.0, tanks_kg_[i] - thrust.burnt_kg[i]);
+    }
+}
+
+void SimVessel::refreshFlightState(double simTime_s) {
+    simTime_s_ = simTime_s;
+    flight_ = flightState({&body_, simTime_s, landed_, flight_.apoapsis_m});
+    // While landed the host does not update the angular rate.
+    if (landed_) flight_.angularVelocity_radps = frozenAngularVelocity_;
+}
+
+host::Vec3 SimVessel::horizonAirspeed() const { return toHost(flight_.horizonAirspeed_mps); }
+host::Vec3 SimVessel::angularVelocity() const { return toHost(flight_.angularVelocity_radps); }
+
+// In the host's global frame: left-handed, y along Earth's axis (the simulated host's
+// frame has no obliquity).
+host::Vec3 SimVessel::relativePosition(host::ObjectHandle object) const {
+    Vector3d other = Vector3d::Zero();
+    if (positionOf_ != nullptr) positionOf_(positionContext_, object, simTime_s_, &other);
+    const Vector3d d = body_.position_m - other;
+    return {d.x(), d.z(), d.y()};
+}
+
+int SimVessel::navReceiverChannel(int receiver) const {
+    if (receiver < 0 || receiver >= spec_.navReceivers) return 0;
+    return navReceivers_[static_cast<std::size_t>(receiver)];
+}
+
+void SimVessel::setNavReceiver(int receiver, int channel) {
+    if (receiver < 0 || receiver >= spec_.navReceivers || receiver >= static_cast<int>(navReceivers_.size())) return;
+    if (channel < 0 || channel >= kNavChannels) return;
+    navReceivers_[static_cast<std::size_t>(receiver)] = channel;
+}
+
+double SimVessel::controlSurfaceLevel(int surface) const {
+    if (surface < 0 || surface >= kSurfaceTypes) return 0.0;
+    return surfaces_.level[static_cast<std::size_t>(surface)];
+}
+
+void SimVessel::activateNavmode(int mode) {
+    activateNavMode(nav_, mode, flight_.altitude_m, flight_.radialSpeed_mps);
+}
+
+void SimVessel::setPositionResolver(PositionOf resolver, const void* context) {
+    positionOf_ = resolver;
+    positionContext_ = context;
+}
+
+}  // namespace kst::sim

@@ -1,0 +1,116 @@
+// A simulated vessel: the host's vessel interface over the physics models, and the step
+// that advances it by one frame.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "host/host.h"
+#include "sim/control_surfaces.h"
+#include "sim/flight_state.h"
+#include "sim/nav_modes.h"
+#include "sim/rigid_body.h"
+#include "sim/thrusters.h"
+#include "sim/vessel_spec.h"
+
+namespace kst::sim {
+
+// Where a vessel starts: standing on the ground, or in flight with an air-relative speed
+// along its heading.
+struct StartState {
+    double longitude = 0.0;  // radians
+    double latitude = 0.0;
+    double heading = 0.0;    // radians, clockwise from north
+    bool landed = true;
+    double altitude_m = 0.0;  // in flight: above the mean radius
+    double airspeed_mps = 0.0;
+    double climbRate_mps = 0.0;
+    double pitch = 0.0;  // radians, nose up
+    double bank = 0.0;   // radians, left wing down
+};
+
+class SimVessel final : public host::Vessel {
+public:
+    SimVessel(const VesselSpec& spec, const StartState& start, double simTime_s);
+    SimVessel(const SimVessel&) = delete;
+    SimVessel& operator=(const SimVessel&) = delete;
+
+    // One frame of physics from `simTime_s` over `step_s`: navigation modes, thrust from the
+    // current levels, control-surface motion, aerodynamics, integration, propellant use and
+    // the ground.
+    void step(double simTime_s, double step_s);
+
+    const FlightState& flight() const { return flight_; }
+    const RigidBodyState& body() const { return body_; }
+    bool landed() const { return landed_; }
+    double mass() const;
+    const VesselSpec& spec() const { return spec_; }
+
+    // host::Vessel queries
+    double altitude() const override { return flight_.altitude_m; }
+    double airspeed() const override { return flight_.airspeed_mps; }
+    host::Vec3 horizonAirspeed() const override;
+    host::Vec3 angularVelocity() const override;
+    double pitch() const override { return flight_.pitch; }
+    double bank() const override { return flight_.bank; }
+    double angleOfAttack() const override { return flight_.angleOfAttack; }
+    double slipAngle() const override { return flight_.slipAngle; }
+    host::Vec3 relativePosition(host::ObjectHandle object) const override;
+    double apoapsisDistance() const override { return flight_.apoapsis_m; }
+    double periapsisDistance() const override { return flight_.periapsis_m; }
+    double propellantMass() const override;
+    double maxFuelMass() const override { return spec_.tanks[0].capacity_kg; }
+    double propellantFlowRate() const override { return flowRate_kgps_; }
+    bool groundContact() const override { return landed_ || contact_; }
+    bool navmodeActive(int mode) const override { return navModeActive(nav_, mode); }
+    int navReceiverChannel(int receiver) const override;
+    double engineLevel(int engine) const override { return thrusters_.engineLevel(engine); }
+    double thrusterGroupLevel(int group) const override { return thrusters_.groupLevel(group); }
+    double controlSurfaceLevel(int surface) const override;
+
+    // host::Vessel controls
+    void setEngineLevel(int engine, double level) override { thrusters_.setEngineLevel(engine, level); }
+    void incEngineLevel(int engine, double delta) override { thrusters_.incEngineLevel(engine, delta); }
+    void setThrusterGroupLevel(int group, double level) override { thrusters_.setGroupLevel(group, level); }
+    void incThrusterGroupLevel(int group, double delta) override { thrusters_.incGroupLevel(group, delta); }
+    void setControlSurfaceLevel(int surface, double level) override { setSurfaceTarget(surfaces_, surface, level); }
+    void setAttitudeRotLevel(int axis, double level) override { thrusters_.setAttitudeRotLevel(axis, level); }
+    void setAttitudeLinLevel(int axis, double level) override { thrusters_.setAttitudeLinLevel(axis, level); }
+    void activateNavmode(int mode) override;
+    void deactivateNavmode(int mode) override { deactivateNavMode(nav_, mode); }
+    void setNavReceiver(int receiver, int channel) override;
+
+    // Object positions for relativePosition: the host registers a resolver for its handles.
+    using PositionOf = bool (*)(const void* context, host::ObjectHandle object, double simTime_s,
+                                Vector3d* inertialPosition);
+    void setPositionResolver(PositionOf resolver, const void* context);
+
+private:
+    void applyNavModes(double step_s);
+    void holdOnGround(double simTime_s);
+    void leaveGround(double simTime_s);
+    void settleIfAtRest(bool thrusting, double simTime_s);
+    void burn(const ThrustOutput& thrust);
+    void refreshFlightState(double simTime_s);
+
+    VesselSpec spec_;
+    Thrusters thrusters_;
+    ControlSurfaceLevels surfaces_;
+    NavModeState nav_;
+    std::vector<double> tanks_kg_;
+    RigidBodyState body_;
+    FlightState flight_;
+    double simTime_s_ = 0.0;
+    bool landed_ = false;
+    bool contact_ = false;
+    Vector3d groundPosition_ = Vector3d::Zero();       // Earth-fixed, while landed
+    Eigen::Quaterniond groundAttitude_ = Eigen::Quaterniond::Identity();
+    Vector3d frozenAngularVelocity_ = Vector3d::Zero();
+    double flowRate_kgps_ = 0.0;
+    double groundReach_m_ = 0.0;  // below this altitude a touchdown point may reach the ground
+    std::array<int, 8> navReceivers_{};
+    PositionOf positionOf_ = nullptr;
+    const void* positionContext_ = nullptr;
+};
+
+}  // namespace kst::sim

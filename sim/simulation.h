@@ -1,0 +1,56 @@
+// One simulation session: the host with its Earth, bases and vessel, the module loaded as a
+// plug-in, and the frame loop that ties them together.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/bases.h"
+#include "sim/plugin.h"
+#include "sim/sim_host.h"
+#include "sim/sim_vessel.h"
+#include "sim/vessel_spec.h"
+
+namespace kst::sim {
+
+struct SimulationConfig {
+    VesselSpec vessel = defaultVessel();
+    std::vector<Base> bases = builtInBases();
+    StartState start;
+    double step_s = 1.0 / 60.0;
+    double redrawInterval_s = 0.5;
+    std::string pluginPath = defaultPluginPath();
+    bool loadModule = true;
+};
+
+class Simulation {
+public:
+    explicit Simulation(const SimulationConfig& config);
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+    ~Simulation();
+
+    // One frame: the module's time step (levels it sets act in this frame's physics), the
+    // vessel's physics, then the display redraws that fall due.
+    void frame();
+
+    double time() const { return time_s_; }
+    double step() const { return step_s_; }
+    long frameCount() const { return frames_; }
+    SimHost& host() { return host_; }
+    SimVessel& vessel() { return *vessel_; }
+    const Plugin* plugin() const { return plugin_.get(); }
+
+private:
+    SimHost host_;
+    std::unique_ptr<SimVessel> vessel_;
+    std::unique_ptr<Plugin> plugin_;
+    double step_s_;
+    double redrawInterval_s_;
+    double time_s_ = 0.0;
+    long frames_ = 0;
+    long redraws_ = 0;
+};
+
+}  // namespace kst::sim

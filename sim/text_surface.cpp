@@ -1,0 +1,81 @@
+#include "sim/text_surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kst::sim {
+
+void TextSurface::clear() {
+    rowCount_ = 0;
+    position_ = {};
+}
+
+host::Point TextSurface::moveTo(int x, int y) {
+    const host::Point old = position_;
+    position_ = {x, y};
+    return old;
+}
+
+TextSurface::Row* TextSurface::rowAt(int y) {
+    // Rows stay sorted by y.
+    int i = 0;
+    while (i < rowCount_ && rows_[i].y < y) ++i;
+    if (i < rowCount_ && rows_[i].y == y) return &rows_[i];
+    if (rowCount_ == kRows) return nullptr;
+    std::move_backward(rows_.begin() + i, rows_.begin() + rowCount_, rows_.begin() + rowCount_ + 1);
+    rows_[i].y = y;
+    rows_[i].chars.fill(' ');
+    ++rowCount_;
+    return &rows_[i];
+}
+
+// Text goes to the current position, which moves to the end of the text.
+void TextSurface::textOut(int x, int y, const char* text, int length) {
+    (void)x;
+    (void)y;
+    if (length <= 0) return;
+    Row* row = rowAt(position_.y);
+    if (row != nullptr) {
+        const int first = position_.x / kCharWidth_px;
+        for (int i = 0; i < length; ++i) {
+            const int column = first + i;
+            if (column >= 0 && column < kColumns && text[i] != ' ') row->chars[column] = text[i];
+        }
+    }
+    position_.x += length * kCharWidth_px;
+}
+
+int TextSurface::textLength(const char* text) const { return static_cast<int>(std::strlen(text)); }
+
+std::string TextSurface::text() const {
+    std::string out;
+    for (int i = 0; i < rowCount_; ++i) {
+        std::string line(rows_[i].chars.begin(), rows_[i].chars.end());
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string TextSurface::line(int y) const {
+    for (int i = 0; i < rowCount_; ++i) {
+        if (rows_[i].y == y) {
+            std::string line(rows_[i].chars.begin(), rows_[i].chars.end());
+            line.erase(line.find_last_not_of(' ') + 1);
+            return line;
+        }
+    }
+    return {};
+}
+
+bool TextSurface::contains(const char* needle) const {
+    const std::size_t n = std::strlen(needle);
+    for (int i = 0; i < rowCount_; ++i) {
+        const auto& c = rows_[i].chars;
+        if (std::search(c.begin(), c.end(), needle, needle + n) != c.end()) return true;
+    }
+    return false;
+}
+
+}  // namespace kst::sim
