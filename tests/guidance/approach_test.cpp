@@ -143,7 +143,9 @@ class PadApproachLimits : public ApproachTest, public ::testing::WithParamInterf
 protected:
     static void expectLevel(std::optional<double> sent, std::optional<double> expected) {
         ASSERT_EQ(sent.has_value(), expected.has_value());
-        if (expected) EXPECT_NEAR(*sent, *expected, 1e-9);
+        if (expected) {
+            EXPECT_NEAR(*sent, *expected, 1e-9);
+        }
     }
 };
 

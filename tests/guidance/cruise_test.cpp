@@ -109,6 +109,8 @@ struct SpeedCase {
     std::optional<double> elevator;
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.kts << " kts"; }
+
 class CruiseBySpeed : public CruiseTest, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(CruiseBySpeed, HorizonLevelAndElevator) {

@@ -86,9 +86,9 @@ TEST_F(DepartureTest, LiftoffNearTheBaseNeverYaws) {
     EXPECT_DOUBLE_EQ(lastYaw().value(), 45.0);
 }
 
-TEST_F(DepartureTest, TurnToBaseNearTheBaseGoesToBaseHeadingCapture) {
+TEST_F(DepartureTest, TurnToBaseNearTheBaseGoesToBaseHeadingCaptureBeforeAnyCapture) {
     setDistanceToBase(19999.0);
-    setHeadingDeg(90.0);
+    setHeadingDeg(0.5);  // within the capture band too: the distance test comes first
     autopilot.announceStage = 2;
     frame(kTurnToBase);
     EXPECT_EQ(autopilot.APpreset, kBaseHeadingCapture);

@@ -80,7 +80,9 @@ TEST_F(DescentTest, UndefinedGlideDistanceSendsNoLevel) {
     frame(kDescent);
     for (const replay::Call& c : host.calls()) {
         for (const replay::CallArg& arg : c.args) {
-            if (const double* level = std::get_if<double>(&arg)) EXPECT_FALSE(std::isnan(*level)) << c.call;
+            if (const double* level = std::get_if<double>(&arg)) {
+                EXPECT_FALSE(std::isnan(*level)) << c.call;
+            }
         }
     }
 }
@@ -175,6 +177,10 @@ struct HoverCase {
     std::optional<double> hover;  // with vsi -20
     std::vector<std::string> navmodes;
 };
+
+void PrintTo(const HoverCase& c, std::ostream* os) {
+    *os << c.altitude << " m, " << c.groundSpeed << " m/s, hold " << c.holdAltitudeOn;
+}
 
 class DescentSinkCap : public DescentTest, public ::testing::WithParamInterface<HoverCase> {};
 

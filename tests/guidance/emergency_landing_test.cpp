@@ -110,7 +110,9 @@ TEST_P(EmergencyYaw, BySlipWhileMovingDampedWhenNearlyStill) {
     frame(kEmergencyLanding);
     const std::optional<double> yaw = lastYaw();
     ASSERT_EQ(yaw.has_value(), c.yaw.has_value());
-    if (c.yaw) EXPECT_NEAR(*yaw, *c.yaw, 1e-9);
+    if (c.yaw) {
+        EXPECT_NEAR(*yaw, *c.yaw, 1e-9);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, EmergencyYaw,
@@ -124,6 +126,10 @@ struct FlareCase {
     std::vector<std::string> horizonLevel;
     double trim;
 };
+
+void PrintTo(const FlareCase& c, std::ostream* os) {
+    *os << "pitch " << c.pitch_deg << ", vsi " << c.vsi;
+}
 
 class EmergencyFlare : public EmergencyTest, public ::testing::WithParamInterface<FlareCase> {};
 
@@ -208,13 +214,17 @@ INSTANTIATE_TEST_SUITE_P(Bounds, EmergencyHoverDescent,
 
 TEST_F(EmergencyTest, GroundContactLandsFromEitherBranchAtAnyAltitude) {
     v.groundContact = true;
+    autopilot.stewardessOn = 1;
+    autopilot.announceStage = 4;  // the emergency landing leaves the sequence where it was
     for (double propellant : {100.0, 0.0}) {
         v.propellant = propellant;
         v.altitude = 3000.0;
         frame(kEmergencyLanding);
         EXPECT_EQ(autopilot.APpreset, kTouchdown);
         EXPECT_EQ(lastHover(), 0.0);
+        EXPECT_TRUE(played().empty());
     }
+    EXPECT_EQ(autopilot.announceStage, 4);
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ struct HoldCase {
     std::vector<std::string> navmodes;
 };
 
+void PrintTo(const HoldCase& c, std::ostream* os) {
+    *os << c.altitude << " m, hold " << c.holdAltitudeOn;
+}
+
 class HoverHold : public HoverHeightTest, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(HoverHold, BandsWithoutClearance) {

@@ -103,8 +103,11 @@ protected:
     std::vector<std::string> navmodeSwitches() const {
         std::vector<std::string> found;
         for (const replay::Call& c : host.calls()) {
-            if (c.call == "ActivateNavmode") found.push_back("+" + std::to_string(std::get<int>(c.args[0])));
-            if (c.call == "DeactivateNavmode") found.push_back("-" + std::to_string(std::get<int>(c.args[0])));
+            const char sign = c.call == "ActivateNavmode" ? '+' : c.call == "DeactivateNavmode" ? '-' : 0;
+            if (sign == 0) continue;
+            std::string entry(1, sign);
+            entry += std::to_string(std::get<int>(c.args[0]));
+            found.push_back(entry);
         }
         return found;
     }

@@ -80,7 +80,9 @@ TEST_P(AxisRule, SidewaysLevel) {
     frame(kPadLanding);
     const std::optional<double> sent = lastLin(kSidewaysAxis);
     ASSERT_EQ(sent.has_value(), c.level.has_value());
-    if (c.level) EXPECT_NEAR(*sent, *c.level, 1e-9);
+    if (c.level) {
+        EXPECT_NEAR(*sent, *c.level, 1e-9);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace kst::testing {
 namespace {
@@ -35,7 +36,13 @@ std::string readFile(const std::string& path) {
 std::vector<json> replay(const std::string& script) {
     const char* buildDir = std::getenv("KST_BUILD_DIR");
     if (buildDir == nullptr) return {};
-    const std::string scriptPath = ::testing::TempDir() + "kst_example_script.jsonl";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    const std::string scriptPath =
+        ::testing::TempDir() + "kst_" + std::to_string(getpid()) + "_" + name + ".jsonl";
     std::ofstream(scriptPath) << script;
     const std::string command = std::string(buildDir) + "/tools/kst replay " + scriptPath;
     std::vector<json> log;
@@ -116,6 +123,8 @@ struct ExampleCase {
     std::vector<std::pair<int, int>> modes;
     std::vector<int> slots;
 };
+
+void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.file; }
 
 class ShortExamples : public ExampleScripts, public ::testing::WithParamInterface<ExampleCase> {};
 
