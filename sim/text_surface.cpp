@@ -58,6 +58,16 @@ std::string TextSurface::text() const {
     return out;
 }
 
+void TextSurface::writeTo(std::FILE* file) const {
+    for (int i = 0; i < rowCount_; ++i) {
+        const auto& c = rows_[i].chars;
+        int end = kColumns;
+        while (end > 0 && c[end - 1] == ' ') --end;
+        std::fwrite(c.data(), 1, static_cast<std::size_t>(end), file);
+        std::fputc('\n', file);
+    }
+}
+
 std::string TextSurface::line(int y) const {
     for (int i = 0; i < rowCount_; ++i) {
         if (rows_[i].y == y) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "host/host.h"
@@ -22,6 +23,7 @@ public:
     // The row drawn at y (within half a character height), or an empty view.
     std::string line(int y) const;
     bool contains(const char* needle) const;
+    void writeTo(std::FILE* file) const;  // as text(), without building a string
 
     void setTextAlign(host::TextAlign align) override { (void)align; }
     host::Point moveTo(int x, int y) override;

@@ -148,7 +148,7 @@ public:
 
 // The process's own loader: dlopen(RTLD_NOLOAD) and dlsym on POSIX, GetModuleHandle and
 // GetProcAddress on Windows. A name ending in ".dll" is looked up as ".so" on POSIX.
-const LoadedModules& platformLoadedModules();
+KST_EXPORT const LoadedModules& platformLoadedModules();
 
 // ---------------------------------------------------------------------------------------
 // The host: global queries, MFD mode registration, focus and time.

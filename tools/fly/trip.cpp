@@ -1,0 +1,337 @@
+#include "fly/trip.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "sim/earth.h"
+
+namespace kst::tools {
+namespace {
+
+// Keys of the module's display, in the host's key codes.
+constexpr unsigned kKeyModeSelect = 0x22;  // G, the mode's selection key
+constexpr unsigned kKeyNextBase = 0x30;    // B
+constexpr unsigned kKeyPreviousBase = 0x2F;  // V
+constexpr unsigned kKeyNextPad = 0x19;     // P
+constexpr unsigned kKeyPreviousPad = 0x18; // O
+constexpr unsigned kKeySpace = 0x39;
+constexpr unsigned kKeyDigit1 = 0x02;
+constexpr unsigned kKeyDigit0 = 0x0B;
+
+// The flight recorder's judgement of a touchdown and of rest.
+constexpr double kPadRadius_m = 25.0;
+constexpr double kCrashSink_mps = 5.0;
+constexpr double kCrashAttitude_rad = 30.0 * sim::kDegToRad;
+constexpr double kRestBeforeEnd_s = 10.0;
+constexpr double kProgressEvery_s = 0.25;
+constexpr int kMasterOff = -1;
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void pressTimes(sim::SimHost& host, unsigned forward, unsigned backward, int steps, int count) {
+    // The shorter way round the list.
+    if (steps <= count - steps) {
+        for (int i = 0; i < steps; ++i) host.pressKey(0, forward);
+    } else {
+        for (int i = 0; i < count - steps; ++i) host.pressKey(0, backward);
+    }
+}
+
+std::string fileName(const char* path) {
+    const char* slash = std::strrchr(path, '\\');
+    const char* fwd = std::strrchr(path, '/');
+    const char* last = slash > fwd ? slash : fwd;
+    return last != nullptr ? last + 1 : path;
+}
+
+std::FILE* openPart(const std::string& path, std::string& temp) {
+    if (path.empty()) return nullptr;
+    temp = path + ".part";
+    std::FILE* f = std::fopen(temp.c_str(), "w");
+    if (f == nullptr) throw std::runtime_error("cannot write '" + path + "'");
+    return f;
+}
+
+// A finished output takes its name; an unfinished one is removed.
+void closePart(std::FILE*& file, const std::string& temp, const std::string& path, bool complete) {
+    if (file == nullptr) return;
+    std::fclose(file);
+    file = nullptr;
+    if (complete) {
+        std::rename(temp.c_str(), path.c_str());
+    } else {
+        std::remove(temp.c_str());
+    }
+}
+
+sim::StartState startState(const TripSetup& s) {
+    sim::StartState start;
+    if (s.airborne) {
+        start.landed = false;
+        start.latitude = s.air.latitudeDeg * sim::kDegToRad;
+        start.longitude = s.air.longitudeDeg * sim::kDegToRad;
+        start.altitude_m = s.air.altitude_m;
+        start.heading = s.air.headingDeg * sim::kDegToRad;
+        start.airspeed_mps = s.air.airspeed_mps;
+    } else {
+        const sim::Pad& pad = s.bases[static_cast<std::size_t>(s.from.base)].pads[static_cast<std::size_t>(s.from.pad)];
+        start.landed = true;
+        start.longitude = pad.longitude;
+        start.latitude = pad.latitude;
+        start.heading = s.startHeadingDeg * sim::kDegToRad;
+    }
+    return start;
+}
+
+void checkPlace(const std::vector<sim::Base>& bases, const Place& place, const char* what) {
+    if (place.base < 0 || place.base >= static_cast<int>(bases.size())) {
+        throw std::runtime_error(std::string(what) + " base index out of range");
+    }
+    const auto& pads = bases[static_cast<std::size_t>(place.base)].pads;
+    if (place.pad < 0 || place.pad >= static_cast<int>(pads.size())) {
+        throw std::runtime_error(std::string(what) + " pad " + std::to_string(place.pad) + " does not exist at " +
+                                 bases[static_cast<std::size_t>(place.base)].name + " (pads 0-" +
+                                 std::to_string(pads.size() - 1) + ")");
+    }
+}
+
+}  // namespace
+
+const char* outcomeText(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::LandedOnPad: return "landed on the pad";
+        case Outcome::LandedElsewhere: return "landed elsewhere";
+        case Outcome::Crashed: return "crashed";
+        case Outcome::StillFlying: return "still flying at the time limit";
+        case Outcome::NeverLifted: return "did not lift off";
+    }
+    return "";
+}
+
+double surfaceDistance(double lng1, double lat1, double lng2, double lat2) {
+    const double s = std::sin((lat2 - lat1) / 2), t = std::sin((lng2 - lng1) / 2);
+    const double h = s * s + std::cos(lat1) * std::cos(lat2) * t * t;
+    return 2 * sim::kEarthRadius_m * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
+Trip::Trip(TripSetup setup) : setup_(std::move(setup)) {
+    if (!setup_.airborne) checkPlace(setup_.bases, setup_.from, "start");
+    checkPlace(setup_.bases, setup_.to, "destination");
+    if (!(setup_.step_s > 0.0 && setup_.step_s <= 0.1)) throw std::runtime_error("frame step must be in (0, 0.1] s");
+    if (!(setup_.timeLimit_s > 0.0)) throw std::runtime_error("time limit must be positive");
+    if (setup_.airborne && (setup_.airborneMode < 0 || setup_.airborneMode > 9)) {
+        throw std::runtime_error("airborne mode must be a digit key 0-9");
+    }
+    const sim::Base& to = setup_.bases[static_cast<std::size_t>(setup_.to.base)];
+    const sim::Pad& pad = to.pads[static_cast<std::size_t>(setup_.to.pad)];
+    padLng_ = pad.longitude;
+    padLat_ = pad.latitude;
+    result_.toName = to.name;
+    result_.toPad = setup_.to.pad;
+    const sim::StartState start = startState(setup_);
+    result_.fromName = setup_.airborne ? "airborne" : setup_.bases[static_cast<std::size_t>(setup_.from.base)].name;
+    result_.fromPad = setup_.from.pad;
+    result_.tripDistance_m = surfaceDistance(start.longitude, start.latitude, padLng_, padLat_);
+    result_.modes.reserve(64);
+
+    sim::SimulationConfig config;
+    config.vessel = setup_.vessel;
+    config.bases = setup_.bases;
+    config.start = start;
+    config.step_s = setup_.step_s;
+    sim_ = std::make_unique<sim::Simulation>(config);
+    telemetry_ = openPart(setup_.telemetryPath, telemetryTemp_);
+    try {
+        mfd_ = openPart(setup_.mfdPath, mfdTemp_);
+    } catch (...) {
+        closePart(telemetry_, telemetryTemp_, setup_.telemetryPath, false);
+        throw;
+    }
+    if (telemetry_ != nullptr) {
+        std::fputs("time_s,mode,lat_deg,lng_deg,alt_m,airspeed_mps,ground_speed_mps,vsi_mps,heading_deg,pitch_deg,"
+                   "bank_deg,aoa_deg,slip_deg,main,retro,hover,elevator,aileron,speedbrake,trim,propellant_kg,"
+                   "dist_to_pad_m,contact,rcs_pitch,rcs_yaw,rcs_bank,rate_pitch,rate_yaw,rate_roll,navmodes,apoapsis_m,periapsis_m\n", telemetry_);
+    }
+
+    if (mfd_ != nullptr) sim_->host().setPageListener(&Trip::onPage, this);
+    startPropellant_kg_ = sim_->vessel().propellantMass();
+    result_.modesKnown = sim_->plugin() != nullptr && sim_->plugin()->state() != nullptr;
+    wallStart_s_ = wallSeconds();
+    engage();
+    record();
+}
+
+Trip::~Trip() {
+    closePart(telemetry_, telemetryTemp_, setup_.telemetryPath, finished_);
+    closePart(mfd_, mfdTemp_, setup_.mfdPath, finished_);
+}
+
+// As a pilot: open the module's display, step to the base and pad, engage.
+void Trip::engage() {
+    sim::SimHost& host = sim_->host();
+    if (!host.openDisplay(0, kKeyModeSelect)) throw std::runtime_error("the module registered no display mode");
+    const int baseCount = static_cast<int>(setup_.bases.size());
+    pressTimes(host, kKeyNextBase, kKeyPreviousBase, setup_.to.base, baseCount);
+    const int padCount = static_cast<int>(setup_.bases[static_cast<std::size_t>(setup_.to.base)].pads.size());
+    pressTimes(host, kKeyNextPad, kKeyPreviousPad, setup_.to.pad, padCount);
+    if (setup_.airborne) {
+        host.pressKey(0, setup_.airborneMode == 0 ? kKeyDigit0 : kKeyDigit1 + static_cast<unsigned>(setup_.airborneMode - 1));
+    }
+    host.pressKey(0, kKeySpace);
+}
+
+void Trip::frame() {
+    if (finished_) return;
+    sim_->frame();
+    record();
+}
+
+double Trip::distanceToPad() const {
+    const sim::FlightState& f = sim_->vessel().flight();
+    return surfaceDistance(f.longitude, f.latitude, padLng_, padLat_);
+}
+
+void Trip::record() {
+    sim::SimVessel& v = sim_->vessel();
+    const sim::FlightState& f = v.flight();
+    const double t = sim_->time();
+    result_.maxAltitude_m = std::max(result_.maxAltitude_m, f.altitude_m);
+    result_.maxAirspeed_mps = std::max(result_.maxAirspeed_mps, f.airspeed_mps);
+
+    if (const AutopilotState* state = result_.modesKnown ? sim_->plugin()->state() : nullptr) {
+        const int mode = state->APmasterOnOff == 1 ? state->APpreset : kMasterOff;
+        if (mode != lastMode_) {
+            result_.modes.push_back({mode, t});
+            lastMode_ = mode;
+        }
+    }
+
+    const bool contact = v.groundContact();
+    if (!contact && !airborneSeen_) {
+        airborneSeen_ = true;
+        liftoffTime_s_ = t;
+    }
+    if (airborneSeen_ && contact && !result_.touchedDown) recordTouchdown();
+    previousSink_mps_ = -f.horizonAirspeed_mps.y();
+    previousGroundSpeed_mps_ = std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z());
+    previousPitch_ = f.pitch;
+    previousBank_ = f.bank;
+
+    if (result_.touchedDown && v.landed()) {
+        if (restSince_s_ < 0) restSince_s_ = t;
+        if (t - restSince_s_ >= kRestBeforeEnd_s) {
+            result_.restDistance_m = distanceToPad();
+            result_.outcome = result_.restDistance_m <= kPadRadius_m ? Outcome::LandedOnPad : Outcome::LandedElsewhere;
+            finished_ = true;
+        }
+    } else {
+        restSince_s_ = -1;
+    }
+    if (!finished_ && t >= setup_.timeLimit_s) {
+        result_.outcome = airborneSeen_ ? Outcome::StillFlying : Outcome::NeverLifted;
+        result_.restDistance_m = distanceToPad();
+        finished_ = true;
+    }
+    writeTelemetry();
+    if (setup_.progress) showProgress();
+}
+
+// The values of the last frame before contact: the gear has not yet braked them.
+void Trip::recordTouchdown() {
+    result_.touchedDown = true;
+    result_.touchdownDistance_m = distanceToPad();
+    result_.touchdownSink_mps = previousSink_mps_;
+    result_.touchdownGroundSpeed_mps = previousGroundSpeed_mps_;
+    result_.flightTime_s = sim_->time() - liftoffTime_s_;
+    if (previousSink_mps_ > kCrashSink_mps || std::fabs(previousPitch_) > kCrashAttitude_rad ||
+        std::fabs(previousBank_) > kCrashAttitude_rad) {
+        result_.outcome = Outcome::Crashed;
+        result_.restDistance_m = result_.touchdownDistance_m;
+        finished_ = true;
+    }
+}
+
+void Trip::writeTelemetry() {
+    if (telemetry_ == nullptr) return;
+    const long frame = sim_->frameCount();
+    if (setup_.telemetryInterval_s > 0.0) {
+        const long sample = static_cast<long>(std::floor(sim_->time() / setup_.telemetryInterval_s + 1e-9));
+        if (frame != 0 && sample < nextTelemetrySample_ && !finished_) return;
+        nextTelemetrySample_ = sample + 1;
+    }
+    sim::SimVessel& v = sim_->vessel();
+    const sim::FlightState& f = v.flight();
+    constexpr double d = 180.0 / sim::kPi;
+    std::fprintf(telemetry_,
+                 "%.4f,%d,%.7f,%.7f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,"
+                 "%.3f,%.2f,%d,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,%d,%.0f,%.0f\n",
+                 sim_->time(), lastMode_, f.latitude * d, f.longitude * d, f.altitude_m, f.airspeed_mps,
+                 std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z()), f.horizonAirspeed_mps.y(),
+                 f.heading * d, f.pitch * d, f.bank * d, f.angleOfAttack * d, f.slipAngle * d, v.engineLevel(0),
+                 v.thrusterGroupLevel(1), v.thrusterGroupLevel(2), v.controlSurfaceLevel(0),
+                 v.controlSurfaceLevel(2), v.controlSurfaceLevel(3), v.controlSurfaceLevel(4), v.propellantMass(),
+                 distanceToPad(), v.groundContact() ? 1 : 0, v.thrusterGroupLevel(3) - v.thrusterGroupLevel(4),
+                 v.thrusterGroupLevel(5) - v.thrusterGroupLevel(6), v.thrusterGroupLevel(8) - v.thrusterGroupLevel(7),
+                 f.angularVelocity_radps.x(), f.angularVelocity_radps.y(), f.angularVelocity_radps.z(),
+                 (v.navmodeActive(2) ? 2 : 0) + (v.navmodeActive(7) ? 70 : 0), f.apoapsis_m, f.periapsis_m);
+}
+
+void Trip::showProgress() {
+    if ((sim_->frameCount() & 255) != 0 && !finished_) return;
+    const double now = wallSeconds();
+    if (now - lastProgressWall_s_ < kProgressEvery_s && !finished_) return;
+    lastProgressWall_s_ = now;
+    const sim::FlightState& f = sim_->vessel().flight();
+    std::fprintf(stderr, "\r  t %7.0f s  mode %3d  alt %8.0f m  speed %6.0f m/s  to go %8.1f km   %s",
+                 sim_->time(), lastMode_, f.altitude_m, f.airspeed_mps, distanceToPad() / 1000.0,
+                 finished_ ? "\n" : "");
+    std::fflush(stderr);
+}
+
+void Trip::onPage(void* context, int display, const sim::TextSurface& page) {
+    auto* self = static_cast<Trip*>(context);
+    std::fprintf(self->mfd_, "== t %.1f s, display %d\n", self->sim_->time(), display);
+    page.writeTo(self->mfd_);
+}
+
+TripResult Trip::run() {
+    while (!finished_) frame();
+    return result();
+}
+
+TripResult Trip::result() {
+    TripResult r = result_;
+    r.simTime_s = sim_->time();
+    if (!r.touchedDown) r.flightTime_s = airborneSeen_ ? sim_->time() - liftoffTime_s_ : 0.0;
+    r.propellantUsed_kg = startPropellant_kg_ - sim_->vessel().propellantMass();
+    r.wallTime_s = wallSeconds() - wallStart_s_;
+    const sim::SoundAddon& sound = sim::SoundAddon::instance();
+    const sim::SoundEvent* events = sound.events();
+    std::string slotFile[16];
+    bool looping[16] = {};
+    for (int i = 0; events != nullptr && i < sound.eventCount(); ++i) {
+        const sim::SoundEvent& e = events[i];
+        if (e.slot < 0 || e.slot >= 16) continue;
+        const std::size_t slot = static_cast<std::size_t>(e.slot);
+        if (e.kind == 0) slotFile[slot] = fileName(e.path);
+        if (e.kind == 2) looping[slot] = false;
+        if (e.kind != 1) continue;
+        // A loop already sounding is not heard again when it is asked to play once more.
+        if (looping[slot]) continue;
+        looping[slot] = e.mode == 1;
+        r.announcements.push_back({e.simTime, e.slot, slotFile[slot].empty() ? fileName(e.path) : slotFile[slot]});
+    }
+    if (finished_) {
+        closePart(telemetry_, telemetryTemp_, setup_.telemetryPath, true);
+        closePart(mfd_, mfdTemp_, setup_.mfdPath, true);
+    }
+    return r;
+}
+
+}  // namespace kst::tools

@@ -1,0 +1,124 @@
+// One trip of `kst fly`: the simulated host with the module loaded, a pilot who selects the
+// destination on the module's display and engages, and a flight recorder that decides the
+// outcome.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/simulation.h"
+
+namespace kst::tools {
+
+struct Place {
+    int base = 0;
+    int pad = 0;
+};
+
+struct Airborne {
+    double latitudeDeg = 0.0;
+    double longitudeDeg = 0.0;
+    double altitude_m = 0.0;
+    double headingDeg = 0.0;
+    double airspeed_mps = 0.0;
+};
+
+struct TripSetup {
+    sim::VesselSpec vessel = sim::defaultVessel();
+    std::vector<sim::Base> bases = sim::builtInBases();
+    Place from{1, 0};  // Cape Canaveral, pad 0
+    Place to{4, 0};    // Habana, pad 0
+    bool airborne = false;
+    Airborne air;
+    int airborneMode = 3;      // mode selected with its digit key before engaging in flight
+    double startHeadingDeg = 0.0;
+    double step_s = 1.0 / 60.0;
+    double timeLimit_s = 4 * 3600.0;
+    std::string telemetryPath;  // empty: none
+    double telemetryInterval_s = 0.0;  // 0: every frame
+    std::string mfdPath;        // empty: none
+    bool progress = false;
+};
+
+enum class Outcome { LandedOnPad, LandedElsewhere, Crashed, StillFlying, NeverLifted };
+const char* outcomeText(Outcome outcome);
+
+struct ModeEntry {
+    int mode;
+    double time_s;
+};
+
+struct Announcement {
+    double time_s;
+    int slot;
+    std::string file;
+};
+
+struct TripResult {
+    Outcome outcome = Outcome::StillFlying;
+    std::string fromName, toName;
+    int fromPad = 0, toPad = 0;
+    double tripDistance_m = 0.0;      // pad to pad, along the surface
+    bool touchedDown = false;
+    double touchdownDistance_m = 0.0; // from the destination pad's centre
+    double touchdownSink_mps = 0.0;
+    double touchdownGroundSpeed_mps = 0.0;
+    double restDistance_m = 0.0;      // where it came to rest
+    double flightTime_s = 0.0;        // lift-off to touchdown (or to the end)
+    double simTime_s = 0.0;
+    double propellantUsed_kg = 0.0;
+    double maxAltitude_m = 0.0;
+    double maxAirspeed_mps = 0.0;
+    std::vector<ModeEntry> modes;
+    std::vector<Announcement> announcements;
+    bool modesKnown = false;
+    double wallTime_s = 0.0;
+};
+
+// Surface distance between two points on the mean sphere.
+double surfaceDistance(double lng1, double lat1, double lng2, double lat2);
+
+class Trip {
+public:
+    // Throws std::runtime_error on a setup the host cannot fly (bad base or pad).
+    explicit Trip(TripSetup setup);
+    ~Trip();
+
+    void frame();         // one frame, recorded
+    bool finished() const { return finished_; }
+    TripResult run();     // frames to the end, then the result
+    TripResult result();  // what has been recorded so far, announcements included
+    sim::Simulation& simulation() { return *sim_; }
+
+private:
+    void engage();
+    void record();
+    void recordTouchdown();
+    void writeTelemetry();
+    void showProgress();
+    double distanceToPad() const;
+    static void onPage(void* context, int display, const sim::TextSurface& page);
+
+    TripSetup setup_;
+    std::unique_ptr<sim::Simulation> sim_;
+    TripResult result_;
+    std::FILE* telemetry_ = nullptr;
+    std::FILE* mfd_ = nullptr;
+    std::string telemetryTemp_, mfdTemp_;
+    double padLng_ = 0.0, padLat_ = 0.0;
+    double startPropellant_kg_ = 0.0;
+    bool airborneSeen_ = false;
+    double liftoffTime_s_ = -1.0;
+    double restSince_s_ = -1.0;
+    double previousSink_mps_ = 0.0, previousGroundSpeed_mps_ = 0.0;
+    double previousPitch_ = 0.0, previousBank_ = 0.0;
+    int lastMode_ = -1;
+    long nextTelemetrySample_ = 0;
+    bool finished_ = false;
+    double wallStart_s_ = 0.0;
+    double lastProgressWall_s_ = 0.0;
+};
+
+}  // namespace kst::tools
