@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-exec build/release/tools/kst replay examples/engage-on-ground.jsonl "$@"
+exec build/release/tools/kst fly "$@"
