@@ -10,6 +10,8 @@ namespace {
 
 // The host's font for the display: 9 px per character, its height 9/200 of the display's.
 constexpr int kCellWidth_px = 9;
+constexpr unsigned kMfdMessageClosed = 2;
+constexpr unsigned kMfdMessageOpenedEx = 4;
 
 template <typename T>
 host::ObjectHandle objectHandle(const T* p) {
@@ -166,8 +168,9 @@ bool SimHost::unregisterMfdMode(int modeId) {
     return true;
 }
 
-// The mode's procedure gets message 1 with the size word and the vessel; the host then
-// writes the character cell and recalls the instance's status.
+// The host first offers the extended opening message; only when the mode answers it with
+// nothing does message 1 with the size word and the vessel follow. The host then writes the
+// character cell and recalls the instance's status.
 bool SimHost::openDisplay(int display, unsigned selectKey) {
     if (display < 0 || display >= kMaxDisplays || vessel_ == nullptr) return false;
     for (int i = 0; i < kMaxModes; ++i) {
@@ -175,7 +178,8 @@ bool SimHost::openDisplay(int display, unsigned selectKey) {
         closeDisplay(display);
         const std::uint32_t sizeWord = static_cast<std::uint32_t>(kMfdWidth_px) |
                                        (static_cast<std::uint32_t>(kMfdHeight_px) << 16);
-        host::Mfd* mfd = modes_[i].spec.messageProc(host::kMfdMessageOpened, 0, sizeWord, vessel_);
+        host::Mfd* mfd = modes_[i].spec.messageProc(kMfdMessageOpenedEx, 0, sizeWord, vessel_);
+        if (mfd == nullptr) mfd = modes_[i].spec.messageProc(host::kMfdMessageOpened, 0, sizeWord, vessel_);
         if (mfd == nullptr) return false;
         mfd->cellWidth = kCellWidth_px;
         mfd->cellHeight = kMfdHeight_px * 9 / 200;
@@ -191,6 +195,7 @@ void SimHost::closeDisplay(int display) {
     Display& d = displays_[display];
     if (d.mfd == nullptr) return;
     d.mfd->storeStatus();
+    modes_[d.modeId - 1].spec.messageProc(kMfdMessageClosed, 0, 0, d.mfd->vessel);
     delete d.mfd;
     d = {};
 }
