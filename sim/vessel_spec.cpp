@@ -103,10 +103,12 @@ void addAerodynamics(VesselSpec& spec) {
         {2, {7.5, 0, -7.2}, 0.3, 1.7, SurfaceAxis::XPos},
         {2, {-7.5, 0, -7.2}, 0.3, 1.7, SurfaceAxis::XNeg},
     };
-    // Gear down (0.8) and the retro covers open (0.2). The stock vessel has no surface of
-    // type 3 (flap): commands to it are stored and read back but add no drag.
+    // Gear down (0.8) and the retro covers open (0.2).
     spec.fixedDragArea_m2 = 1.0;
-    spec.speedBrakeDragArea_m2 = 0.0;
+    // Departs from the stock vessel, which has no surface of type 3 (a flap) so that commands
+    // to it do nothing: here surface 3 is a speed brake with the drag of the stock airbrake
+    // (factor 4), scaled by its level.
+    spec.speedBrakeDragArea_m2 = 4.0;
 }
 
 void addGear(VesselSpec& spec) {

@@ -7,6 +7,8 @@
 namespace {
 
 std::vector<KstSoundEvent> events;
+// Room for a long flight's log up front, so that noting a cue in flight allocates nothing.
+constexpr std::size_t kReservedEvents = 1 << 16;
 double (*clockFn)(void) = nullptr;
 
 // Slots holding a wave, and slots looping until stopped. A single play is over at once.
@@ -27,6 +29,7 @@ void note(int kind, int slot, int mode, int volume, int frequency, const char* p
         std::strncpy(event.path, path, sizeof event.path - 1);
         event.path[sizeof event.path - 1] = '\0';
     }
+    if (events.capacity() == 0) events.reserve(kReservedEvents);
     events.push_back(event);
 }
 

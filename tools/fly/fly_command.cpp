@@ -17,8 +17,11 @@ namespace {
 
 // What one trip is asked to be, as typed.
 struct TripArgs {
+    // The default trip is one the cruise can finish: it hands over to the descent only once
+    // an orbit limiter has taken the main engine to zero, about 2000 km downrange, so trips
+    // between 20 km and about 3000 km overshoot their base (see the trips table).
     std::string from = "Cape Canaveral:0";
-    std::string to = "Habana:0";
+    std::string to = "Kourou:0";
     std::string airborne;  // "LAT,LNG,ALT,HEADING,SPEED"
     int mode = 3;
     double headingDeg = 0.0;
@@ -227,7 +230,7 @@ void addFlyCommand(CLI::App& app, int& status) {
     auto args = std::make_shared<TripArgs>();
     auto out = std::make_shared<Outputs>();
     fly->add_option("--from", args->from, "Start base and pad, NAME[:PAD] (default \"Cape Canaveral:0\")");
-    fly->add_option("--to", args->to, "Destination base and pad, NAME[:PAD] (default Habana:0)");
+    fly->add_option("--to", args->to, "Destination base and pad, NAME[:PAD] (default Kourou:0)");
     addFlightOptions(*fly, *args);
     fly->add_flag("--json", out->json, "Print the summary as JSON");
     fly->add_option("--telemetry", out->telemetry, "Write one CSV row per frame (or per --telemetry-interval)");
