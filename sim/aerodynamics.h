@@ -4,7 +4,7 @@
 #pragma once
 
 #include "sim/control_surfaces.h"
-#include "sim/vessel_spec.h"
+#include "sim/vessel_config.h"
 
 namespace kst::sim {
 

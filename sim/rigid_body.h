@@ -7,7 +7,7 @@
 
 #include <Eigen/Geometry>
 
-#include "sim/vessel_spec.h"
+#include "sim/vessel_config.h"
 
 namespace kst::sim {
 

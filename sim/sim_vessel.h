@@ -11,7 +11,7 @@
 #include "sim/nav_modes.h"
 #include "sim/rigid_body.h"
 #include "sim/thrusters.h"
-#include "sim/vessel_spec.h"
+#include "sim/vessel_config.h"
 
 namespace kst::sim {
 

@@ -10,7 +10,7 @@
 #include "sim/plugin.h"
 #include "sim/sim_host.h"
 #include "sim/sim_vessel.h"
-#include "sim/vessel_spec.h"
+#include "sim/vessel_config.h"
 
 namespace kst::sim {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "sim/vessel_spec.h"
+#include "sim/vessel_config.h"
 
 namespace kst::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/vessel_spec.h"
+#include "sim/vessel_config.h"
 
 #include <fstream>
 #include <map>
