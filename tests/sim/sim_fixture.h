@@ -5,7 +5,7 @@
 
 #include "sim/earth.h"
 #include "sim/sim_vessel.h"
-#include "sim/vessel_spec.h"
+#include "sim/vessel_config.h"
 
 namespace kst::sim::test {
 
