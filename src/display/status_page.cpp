@@ -17,8 +17,6 @@ constexpr int kAlertRowStep = 2;
 
 constexpr double kGearCheckMaxSpeed = 100.0;             // m/s
 constexpr double kEmergencyOverrideMaxSpeed = 150.0;     // m/s
-constexpr double kPeriapsisLimiterMetres = 4000000.0;
-constexpr double kApoapsisLimiterMetres = 6451000.0;
 constexpr double kLowFuelSeconds = 300.0;
 constexpr double kLowFuelFraction = 0.2;
 constexpr double kAlarmPitchDeg = -30.0;
@@ -104,11 +102,11 @@ int drawAlerts(host::Surface& surface, host::Vessel& vessel, const DisplayValues
         list.take(kAmber);
         printAtCell(surface, 0, list.row, "ILS landing-sequence active");
     }
-    if (nav.periapsisDist > kPeriapsisLimiterMetres) {
+    if (nav.periapsisDist > kPeriapsisLimit_m) {
         list.take(kGreen);
         printAtCell(surface, 0, list.row, "Periapsis limiter active");
     }
-    if (nav.apoapsisDist > kApoapsisLimiterMetres) {
+    if (nav.apoapsisDist > kApoapsisLimit_m) {
         list.take(kGreen);
         printAtCell(surface, 0, list.row, "Apoapsis limiter active");
     }

@@ -10,9 +10,6 @@
 namespace kst {
 namespace {
 
-// Below one per cent of the tank the emergency landing takes over.
-constexpr double kLowFuelFraction = 0.01;
-
 // Altitude schedule, by snapshot altitude in feet.
 constexpr double kLowBandTop_ft = 3000.0;
 constexpr double kUpperBandBottom_ft = 100000.0;
@@ -44,10 +41,8 @@ constexpr double kElevatorNeutral_kts = 300.0;
 constexpr double kAileronGain = 100.0;
 
 // Orbit limiters.
-constexpr double kPeriapsisLimit_m = 4000000.0;
 constexpr double kPeriapsisZeroThrust_m = 4000100.0;
 constexpr double kPeriapsisGain_m = 1000.0;  // metres per unit of main level
-constexpr double kApoapsisLimit_m = 6451000.0;
 
 // Descent start: above 1000 m, once the base is less than five minutes (less a speed term)
 // away; the main engine is stepped down and the descent begins when it reads zero.
@@ -140,7 +135,7 @@ void descentStart(host::Vessel& vessel, const NavSnapshot& nav) {
 
 void runCruise(host::Vessel& vessel) {
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
-    if (fuelFraction(vessel) < kLowFuelFraction) autopilot.APpreset = kEmergencyLanding;
+    if (fuelFraction(vessel) < kEmergencyFuelFraction) autopilot.APpreset = kEmergencyLanding;
     altitudeSchedule(vessel, nav);
     horizonLevelBySpeed(vessel);
     elevatorBySpeed(vessel);

@@ -10,7 +10,6 @@ namespace kst {
 namespace {
 
 // Low fuel hands over to the emergency landing, but only once below 10000 m.
-constexpr double kLowFuelFraction = 0.01;
 constexpr double kLowFuelCeiling_m = 10000.0;
 
 // Near-base braking latch: set within 5 km, released beyond 50 km.
@@ -62,9 +61,6 @@ constexpr double kMidSinkCap_mps = 9.0;
 // Within 20 km: the chime, and full retro while still fast and outside the latch.
 constexpr double kNearBase_km = 20.0;
 constexpr double kNearBaseBrakeSpeed_mps = 150.0;
-
-constexpr double kPeriapsisLimit_m = 4000000.0;
-constexpr double kApoapsisLimit_m = 6451000.0;
 
 void updateNearBaseLatch(double dist_km) {
     if (dist_km > kNearBaseRelease_km) nearBaseLatch = 0;
@@ -177,7 +173,7 @@ void orbitLimiters(host::Vessel& vessel, const NavSnapshot& nav) {
 
 void runDescent(host::Vessel& vessel) {
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
-    if (nav.altitude < kLowFuelCeiling_m && fuelFraction(vessel) < kLowFuelFraction) {
+    if (nav.altitude < kLowFuelCeiling_m && fuelFraction(vessel) < kEmergencyFuelFraction) {
         autopilot.APpreset = kEmergencyLanding;
     }
     cmd::setEngineLevel(vessel, kMainEngine, 0.0);

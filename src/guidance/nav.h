@@ -17,6 +17,14 @@ constexpr double kKmPerNm = 1.85318;
 constexpr double kMetresPerNm = 1853.18;
 constexpr double kEarthRadiusForApoapsisAlt = 6371000.0;
 
+// Orbit limiters: cruise and descent cut the main engine beyond these distances from the
+// planet's centre, and the status page reports them as active.
+constexpr double kPeriapsisLimit_m = 4000000.0;
+constexpr double kApoapsisLimit_m = 6451000.0;
+
+// Below one per cent of the tank the cruise and the descent hand over to the emergency landing.
+constexpr double kEmergencyFuelFraction = 0.01;
+
 struct NavSnapshot {
     bool baseFound = false;    // the host has a base at `baseticker`
     bool padFound = false;     // ... and that base has a pad at `padticker`

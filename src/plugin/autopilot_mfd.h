@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "plugin/keys.h"
 
 namespace kst {
 
 constexpr const char* kModeName = "KST";
-constexpr unsigned kModeSelectKey = 0x22;  // G
+constexpr unsigned kModeSelectKey = key::G;
 
 class AutopilotMFD final : public host::Mfd {
 public:
