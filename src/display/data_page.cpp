@@ -12,9 +12,6 @@ namespace {
 constexpr double kGearLineMaxAltitude = 1000.0;  // m
 constexpr double kGearUpMinSpeed = 25.0;         // m/s
 constexpr double kSlipSideDeg = 5.0;
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kMinutesPerHour = 60.0;
-constexpr double kHoursPerDay = 24.0;
 
 // Knows no mode and no master switch, unlike the status page's gear alert.
 void drawGearLine(host::Surface& surface, const NavSnapshot& nav) {
@@ -56,17 +53,8 @@ void drawEta(host::Surface& surface, double eta) {
 }
 
 void drawFuelTime(host::Surface& surface, double timeToEmpty) {
-    const double minutes = timeToEmpty / kSecondsPerMinute;
-    const double hours = minutes / kMinutesPerHour;
-    if (timeToEmpty < kSecondsPerMinute) {
-        printAtCell(surface, 0, 29, "Time to empty = %.0f seconds", timeToEmpty);
-    } else if (minutes < kMinutesPerHour) {
-        printAtCell(surface, 0, 29, "Time to empty = %.0f minutes", minutes);
-    } else if (hours < kMinutesPerHour) {
-        printAtCell(surface, 0, 29, "Time to empty = %.0f hours", hours);
-    } else {
-        printAtCell(surface, 0, 29, "Time to empty = %.0f days", hours / kHoursPerDay);
-    }
+    const FuelTime text = fuelTimeText(timeToEmpty);
+    printAtCell(surface, 0, 29, "Time to empty = %.0f %s", text.value, text.unit);
 }
 
 // Rows 0 to 11: switches, speeds, base and pad. Lines drawn without selecting a colour keep

@@ -92,4 +92,13 @@ void startPage(host::Mfd& mfd, host::Surface& surface) {
     initTextGrid(surface, mfd.cellWidth, mfd.cellHeight);
 }
 
+FuelTime fuelTimeText(double timeToEmpty_s) {
+    const double minutes = timeToEmpty_s / kSecondsPerMinute;
+    const double hours = minutes / kMinutesPerHour;
+    if (timeToEmpty_s < kSecondsPerMinute) return {timeToEmpty_s, "seconds"};
+    if (minutes < kMinutesPerHour) return {minutes, "minutes"};
+    if (hours < kMinutesPerHour) return {hours, "hours"};
+    return {hours / kHoursPerDay, "days"};
+}
+
 }  // namespace kst

@@ -51,4 +51,16 @@ void updateCabinLoop();
 // Both pages start here: the MFD's cell size fields, then the text grid with them.
 void startPage(host::Mfd& mfd, host::Surface& surface);
 
+constexpr double kSecondsPerMinute = 60.0;
+constexpr double kMinutesPerHour = 60.0;
+constexpr double kHoursPerDay = 24.0;
+
+// Time to empty in the largest unit both pages show it in: seconds below a minute, minutes
+// below an hour, hours below 60 hours, days beyond.
+struct FuelTime {
+    double value;
+    const char* unit;
+};
+FuelTime fuelTimeText(double timeToEmpty_s);
+
 }  // namespace kst

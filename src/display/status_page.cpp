@@ -23,9 +23,6 @@ constexpr double kAlarmPitchDeg = -30.0;
 constexpr double kFlightLevelFeet = 18000.0;
 constexpr double kMinGlidedistanceKm = 1.0;
 constexpr double kEtaVoidHours = 10.0;
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kMinutesPerHour = 60.0;
-constexpr double kHoursPerDay = 24.0;
 
 // The alert list's row counter: each slot taken moves it two rows down before its text.
 struct AlertList {
@@ -183,17 +180,8 @@ void drawGlidedistance(host::Surface& surface, double glidedistanceKm) {
 }
 
 void drawFuelTime(host::Surface& surface, double timeToEmpty) {
-    const double minutes = timeToEmpty / kSecondsPerMinute;
-    const double hours = minutes / kMinutesPerHour;
-    if (timeToEmpty < kSecondsPerMinute) {
-        printAtCell(surface, 0, 29, "FUEL: Time to empty = %.0f seconds", timeToEmpty);
-    } else if (minutes < kMinutesPerHour) {
-        printAtCell(surface, 0, 29, "FUEL: Time to empty = %.0f minutes", minutes);
-    } else if (hours < kMinutesPerHour) {
-        printAtCell(surface, 0, 29, "FUEL: Time to empty = %.0f hours", hours);
-    } else {
-        printAtCell(surface, 0, 29, "FUEL: Time to empty = %.0f days", hours / kHoursPerDay);
-    }
+    const FuelTime text = fuelTimeText(timeToEmpty);
+    printAtCell(surface, 0, 29, "FUEL: Time to empty = %.0f %s", text.value, text.unit);
 }
 
 // Rows 21 to 29. Where no colour is selected the one before still holds.
