@@ -14,9 +14,7 @@
 #include "plugin/state.h"
 #include "replay/replay_output.h"
 #include "replay/script_host.h"
-#if KST_HAVE_SCREEN_VIEW
 #include "replay/screen_view.h"
-#endif
 
 namespace kst::replay {
 namespace {
@@ -398,11 +396,7 @@ private:
 
     void printScreen(int id) {
         out_ << "--- display " << id << ", line " << host_.line << " ---\n";
-#if KST_HAVE_SCREEN_VIEW
         out_ << renderScreen(host_.lastDrawing(), options_.colour);
-#else
-        for (const std::string& row : ScriptHost::screenRows(host_.lastDrawing())) out_ << row << '\n';
-#endif
         out_.flush();
     }
 

@@ -16,11 +16,7 @@ constexpr const char* kColourReset = "\x1b[0m";
 // on the terminal). One column wide, like every other cell.
 constexpr const char* kUnshownByte = "\xEF\xBF\xBD";
 
-struct Glyph {
-    char byte = ' ';
-    std::optional<host::Colour> colour;  // empty: the page selected none before drawing it
-};
-using Row = std::vector<Glyph>;
+using Row = GlyphRow;
 
 std::optional<host::Colour> colourOf(const Call& call) {
     if (call.args.empty()) return std::nullopt;
@@ -30,14 +26,14 @@ std::optional<host::Colour> colourOf(const Call& call) {
     return std::nullopt;
 }
 
-// A later character, a blank included, replaces an earlier one in the same cell.
 void place(std::vector<Row>& rows, const Call& call, std::optional<host::Colour> colour) {
-    if (call.args.empty() || !call.x || !call.y || *call.x < 0 || *call.y < 0) return;
+    if (call.args.empty() || !call.x || !call.y || *call.y < 0) return;
     const auto* text = std::get_if<std::string>(&call.args[0]);
     if (text == nullptr) return;
     const std::size_t row = static_cast<std::size_t>(*call.y / kCellHeightPx);
     for (std::size_t k = 0; k < text->size(); ++k) {
         const long left = *call.x + static_cast<long>(k) * kFontAdvancePx;
+        if (left < 0) continue;
         const std::size_t column = static_cast<std::size_t>(left / kCellWidthPx);
         if (rows.size() <= row) rows.resize(row + 1);
         if (rows[row].size() <= column) rows[row].resize(column + 1);
@@ -45,7 +41,9 @@ void place(std::vector<Row>& rows, const Call& call, std::optional<host::Colour>
     }
 }
 
-std::vector<Row> layOut(const std::vector<Call>& drawing) {
+}  // namespace
+
+std::vector<GlyphRow> layOutCells(const std::vector<Call>& drawing) {
     std::vector<Row> rows;
     std::optional<host::Colour> colour;
     for (const Call& call : drawing) {
@@ -57,6 +55,8 @@ std::vector<Row> layOut(const std::vector<Call>& drawing) {
     }
     return rows;
 }
+
+namespace {
 
 std::string ansiColour(host::Colour colour) {
     char code[32];
@@ -93,10 +93,15 @@ std::string renderRow(const Row& row, bool colour) {
 
 }  // namespace
 
-// One line per row, up to the last row that shows a character.
+// One line per row, up to the last row that shows a character. A text that starts left of
+// the page is left out whole: its first cells would be missing.
 std::string renderScreen(const std::vector<Call>& drawing, bool colour) {
+    std::vector<Call> onPage;
+    for (const Call& call : drawing) {
+        if (call.call != "TextOutA" || !call.x || *call.x >= 0) onPage.push_back(call);
+    }
     std::vector<std::string> lines;
-    for (const Row& row : layOut(drawing)) lines.push_back(renderRow(row, colour));
+    for (const Row& row : layOutCells(onPage)) lines.push_back(renderRow(row, colour));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     std::string screen;
     for (const std::string& line : lines) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "plugin/state.h"
+#include "replay/screen_view.h"
 
 extern "C" {
 void opcDLLInit(void* moduleHandle);
@@ -21,8 +22,6 @@ namespace kst::replay {
 namespace {
 
 constexpr int kFontAdvancePx = 9;
-constexpr int kCellWidthPx = 9;
-constexpr int kCellHeightPx = 11;
 constexpr int kModeId = 1;
 
 // The host whose log the sound add-on stand-in writes into: the one loaded last.
@@ -438,21 +437,9 @@ std::vector<std::string> ScriptHost::redraw(int id) {
 
 std::vector<std::string> ScriptHost::screenRows(const std::vector<Call>& drawing) {
     std::vector<std::string> rows;
-    for (const Call& call : drawing) {
-        if (call.call != "TextOutA" || call.args.empty() || !call.x || !call.y) continue;
-        const auto* text = std::get_if<std::string>(&call.args[0]);
-        if (text == nullptr || *call.y < 0) continue;
-        const std::size_t row = static_cast<std::size_t>(*call.y / kCellHeightPx);
-        for (std::size_t k = 0; k < text->size(); ++k) {
-            const long left = *call.x + static_cast<long>(k) * kFontAdvancePx;
-            if (left < 0) continue;
-            const std::size_t column = static_cast<std::size_t>(left / kCellWidthPx);
-            if (rows.size() <= row) rows.resize(row + 1);
-            if (rows[row].size() <= column) rows[row].resize(column + 1, ' ');
-            rows[row][column] = (*text)[k];
-        }
-    }
-    for (std::string& row : rows) {
+    for (const GlyphRow& cells : layOutCells(drawing)) {
+        std::string& row = rows.emplace_back();
+        for (const Glyph& glyph : cells) row += glyph.byte;
         const std::size_t end = row.find_last_not_of(' ');
         row.erase(end == std::string::npos ? 0 : end + 1);
     }
