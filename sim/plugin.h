@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 
 namespace kst::sim {
 

@@ -4,7 +4,7 @@
 #include "display/pages.h"
 #include "display/text_grid.h"
 #include "guidance/nav.h"
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 
 namespace kst {
 namespace {

@@ -1,7 +1,7 @@
 #include "display/display_values.h"
 
 #include "display/text_grid.h"
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "sound/cues.h"
 
 namespace kst {

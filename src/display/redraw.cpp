@@ -2,7 +2,7 @@
 
 #include "display/display_values.h"
 #include "display/pages.h"
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 
 namespace kst {
 

@@ -4,7 +4,7 @@
 #include "guidance/commands.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "sound/announce.h"
 
 namespace kst {

@@ -5,7 +5,7 @@
 
 #include "guidance/commands.h"
 #include "guidance/driver.h"
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "sound/announce.h"
 
 namespace kst {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "guidance/commands.h"
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 
 namespace kst {
 namespace {

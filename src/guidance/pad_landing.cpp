@@ -8,7 +8,7 @@
 #include "guidance/hover_height.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "sound/announce.h"
 
 namespace kst {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 
 namespace kst {
 namespace {

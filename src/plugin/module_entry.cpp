@@ -3,7 +3,7 @@
 #include "guidance/driver.h"
 #include "host/host.h"
 #include "plugin/autopilot_mfd.h"
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 
 extern "C" {
 

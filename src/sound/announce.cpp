@@ -1,6 +1,6 @@
 #include "sound/announce.h"
 
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "sound/cues.h"
 
 namespace kst {

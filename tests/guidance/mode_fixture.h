@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "guidance/nav.h"
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "replay/script_host.h"
 
 namespace kst::testing {

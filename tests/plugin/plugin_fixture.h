@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "replay/script_host.h"
 
 namespace kst::test {

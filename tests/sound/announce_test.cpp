@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "replay/script_host.h"
 #include "sound/cues.h"
 

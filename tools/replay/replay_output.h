@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "replay/script_host.h"
 
 namespace kst::replay {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "replay/replay_output.h"
 #include "replay/script_host.h"
 #include "replay/screen_view.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 #include "replay/screen_view.h"
 
 extern "C" {

@@ -1,4 +1,4 @@
-#include "plugin/state.h"
+#include "state/autopilot_state.h"
 
 namespace kst {
 
