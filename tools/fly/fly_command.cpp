@@ -11,6 +11,7 @@
 
 #include "fly/report.h"
 #include "fly/trip.h"
+#include "fly/trips_runner.h"
 
 namespace kst::tools {
 namespace {
@@ -37,6 +38,8 @@ struct Outputs {
     double telemetryInterval_s = 0.0;
     std::string mfd;
     std::string trips;
+    int jobs = 0;  // 0: every processor
+    bool wallClock = true;
 };
 
 void addFlightOptions(CLI::App& app, TripArgs& a) {
@@ -179,27 +182,38 @@ std::vector<TripArgs> readTrips(const std::string& path, const TripArgs& default
 int flyTrips(const TripArgs& defaults, const Outputs& out) {
     std::vector<TripSetup> setups;
     try {
-        for (const TripArgs& a : readTrips(out.trips, defaults)) setups.push_back(makeSetup(a, Outputs{}));
+        for (const TripArgs& a : readTrips(out.trips, defaults)) {
+            setups.push_back(makeSetup(a, Outputs{}));
+            setups.back().progress = false;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "kst fly: " << e.what() << "\n";
+        return 2;
+    }
+    const int jobs = out.jobs > 0 ? out.jobs : availableProcessors();
+    std::vector<TripRun> runs;
+    try {
+        runs = flyTripsInWorkers(std::move(setups), jobs, isatty(STDERR_FILENO) != 0);
     } catch (const std::exception& e) {
         std::cerr << "kst fly: " << e.what() << "\n";
         return 2;
     }
     std::vector<TripResult> results;
-    for (TripSetup& s : setups) {
-        try {
-            Trip trip(std::move(s));
-            results.push_back(trip.run());
-        } catch (const std::exception& e) {
-            std::cerr << "kst fly: trip " << results.size() + 1 << ": " << e.what() << "\n";
-            return 2;
+    bool failed = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i].flown) {
+            std::cerr << "kst fly: trip " << i + 1 << ": " << runs[i].error << "\n";
+            failed = true;
         }
+        results.push_back(runs[i].result);
     }
+    if (failed) return 2;
     if (out.json) {
         nlohmann::json j = nlohmann::json::array();
         for (const TripResult& r : results) j.push_back(summaryJson(r));
         std::cout << j.dump(2) << "\n";
     } else {
-        printTripsTable(std::cout, results);
+        printTripsTable(std::cout, results, out.wallClock);
     }
     const bool allOnPad = std::all_of(results.begin(), results.end(),
                                       [](const TripResult& r) { return r.outcome == Outcome::LandedOnPad; });
@@ -237,6 +251,11 @@ void addFlyCommand(CLI::App& app, int& status) {
     fly->add_option("--telemetry-interval", out->telemetryInterval_s, "Seconds of simulated time between rows");
     fly->add_option("--mfd", out->mfd, "Keep every redrawn display page, as text, in this file");
     fly->add_option("--trips", out->trips, "Fly every trip of this file (FROM TO [options] per line); print a table");
+    fly->add_option("--jobs", out->jobs, "With --trips: trips flown at once, each in a process of its own "
+                                         "(default: one for each processor)")
+        ->check(CLI::Range(1, 1024));
+    fly->add_flag("!--no-wall-clock", out->wallClock,
+                  "With --trips: leave out the table's wall-clock speed column, so that runs compare byte for byte");
     fly->callback([&status, args, out] {
         status = out->trips.empty() ? flyOne(*args, *out) : flyTrips(*args, *out);
     });

@@ -22,11 +22,6 @@ constexpr unsigned kKeySpace = 0x39;
 constexpr unsigned kKeyDigit1 = 0x02;
 constexpr unsigned kKeyDigit0 = 0x0B;
 
-// The flight recorder's judgement of a touchdown and of rest.
-constexpr double kPadRadius_m = 25.0;
-constexpr double kCrashSink_mps = 5.0;
-constexpr double kCrashAttitude_rad = 30.0 * sim::kDegToRad;
-constexpr double kRestBeforeEnd_s = 10.0;
 constexpr double kProgressEvery_s = 0.25;
 constexpr int kMasterOff = -1;
 
@@ -103,24 +98,13 @@ void checkPlace(const std::vector<sim::Base>& bases, const Place& place, const c
 
 }  // namespace
 
-const char* outcomeText(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::LandedOnPad: return "landed on the pad";
-        case Outcome::LandedElsewhere: return "landed elsewhere";
-        case Outcome::Crashed: return "crashed";
-        case Outcome::StillFlying: return "still flying at the time limit";
-        case Outcome::NeverLifted: return "did not lift off";
-    }
-    return "";
-}
-
 double surfaceDistance(double lng1, double lat1, double lng2, double lat2) {
     const double s = std::sin((lat2 - lat1) / 2), t = std::sin((lng2 - lng1) / 2);
     const double h = s * s + std::cos(lat1) * std::cos(lat2) * t * t;
     return 2 * sim::kEarthRadius_m * std::asin(std::sqrt(std::min(1.0, h)));
 }
 
-Trip::Trip(TripSetup setup) : setup_(std::move(setup)) {
+Trip::Trip(TripSetup setup) : setup_(std::move(setup)), recorder_(setup_.timeLimit_s) {
     if (!setup_.airborne) checkPlace(setup_.bases, setup_.from, "start");
     checkPlace(setup_.bases, setup_.to, "destination");
     if (!(setup_.step_s > 0.0 && setup_.step_s <= 0.1)) throw std::runtime_error("frame step must be in (0, 0.1] s");
@@ -138,7 +122,6 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)) {
     result_.fromName = setup_.airborne ? "airborne" : setup_.bases[static_cast<std::size_t>(setup_.from.base)].name;
     result_.fromPad = setup_.from.pad;
     result_.tripDistance_m = surfaceDistance(start.longitude, start.latitude, padLng_, padLat_);
-    result_.modes.reserve(64);
 
     sim::SimulationConfig config;
     config.vessel = setup_.vessel;
@@ -160,8 +143,7 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)) {
     }
 
     if (mfd_ != nullptr) sim_->host().setPageListener(&Trip::onPage, this);
-    startPropellant_kg_ = sim_->vessel().propellantMass();
-    result_.modesKnown = sim_->plugin() != nullptr && sim_->plugin()->state() != nullptr;
+    modesKnown_ = sim_->plugin() != nullptr && sim_->plugin()->state() != nullptr;
     wallStart_s_ = wallSeconds();
     engage();
     record();
@@ -198,63 +180,40 @@ double Trip::distanceToPad() const {
 }
 
 void Trip::record() {
-    sim::SimVessel& v = sim_->vessel();
-    const sim::FlightState& f = v.flight();
-    const double t = sim_->time();
-    result_.maxAltitude_m = std::max(result_.maxAltitude_m, f.altitude_m);
-    result_.maxAirspeed_mps = std::max(result_.maxAirspeed_mps, f.airspeed_mps);
-
-    if (const AutopilotState* state = result_.modesKnown ? sim_->plugin()->state() : nullptr) {
-        const int mode = state->APmasterOnOff == 1 ? state->APpreset : kMasterOff;
-        if (mode != lastMode_) {
-            result_.modes.push_back({mode, t});
-            lastMode_ = mode;
-        }
-    }
-
-    const bool contact = v.groundContact();
-    if (!contact && !airborneSeen_) {
-        airborneSeen_ = true;
-        liftoffTime_s_ = t;
-    }
-    if (airborneSeen_ && contact && !result_.touchedDown) recordTouchdown();
-    previousSink_mps_ = -f.horizonAirspeed_mps.y();
-    previousGroundSpeed_mps_ = std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z());
-    previousPitch_ = f.pitch;
-    previousBank_ = f.bank;
-
-    if (result_.touchedDown && v.landed()) {
-        if (restSince_s_ < 0) restSince_s_ = t;
-        if (t - restSince_s_ >= kRestBeforeEnd_s) {
-            result_.restDistance_m = distanceToPad();
-            result_.outcome = result_.restDistance_m <= kPadRadius_m ? Outcome::LandedOnPad : Outcome::LandedElsewhere;
-            finished_ = true;
-        }
-    } else {
-        restSince_s_ = -1;
-    }
-    if (!finished_ && t >= setup_.timeLimit_s) {
-        result_.outcome = airborneSeen_ ? Outcome::StillFlying : Outcome::NeverLifted;
-        result_.restDistance_m = distanceToPad();
-        finished_ = true;
-    }
+    const FrameSample s = sample();
+    lastMode_ = s.mode;
+    recorder_.observe(s);
+    finished_ = recorder_.finished();
     writeTelemetry();
     if (setup_.progress) showProgress();
 }
 
-// The values of the last frame before contact: the gear has not yet braked them.
-void Trip::recordTouchdown() {
-    result_.touchedDown = true;
-    result_.touchdownDistance_m = distanceToPad();
-    result_.touchdownSink_mps = previousSink_mps_;
-    result_.touchdownGroundSpeed_mps = previousGroundSpeed_mps_;
-    result_.flightTime_s = sim_->time() - liftoffTime_s_;
-    if (previousSink_mps_ > kCrashSink_mps || std::fabs(previousPitch_) > kCrashAttitude_rad ||
-        std::fabs(previousBank_) > kCrashAttitude_rad) {
-        result_.outcome = Outcome::Crashed;
-        result_.restDistance_m = result_.touchdownDistance_m;
-        finished_ = true;
+static bool finiteBody(const sim::RigidBodyState& b) {
+    return b.position_m.allFinite() && b.velocity_mps.allFinite() && b.attitude.coeffs().allFinite() &&
+           b.angularVelocity_radps.allFinite();
+}
+
+FrameSample Trip::sample() const {
+    const sim::SimVessel& v = sim_->vessel();
+    const sim::FlightState& f = v.flight();
+    FrameSample s;
+    s.time_s = sim_->time();
+    s.contact = v.groundContact();
+    s.atRest = v.landed();
+    s.stateFinite = finiteBody(v.body());
+    s.altitude_m = f.altitude_m;
+    s.airspeed_mps = f.airspeed_mps;
+    s.sink_mps = -f.horizonAirspeed_mps.y();
+    s.groundSpeed_mps = std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z());
+    s.pitch_rad = f.pitch;
+    s.bank_rad = f.bank;
+    s.propellant_kg = v.propellantMass();
+    s.padDistance_m = distanceToPad();
+    if (const AutopilotState* state = modesKnown_ ? sim_->plugin()->state() : nullptr) {
+        s.modeKnown = true;
+        s.mode = state->APmasterOnOff == 1 ? state->APpreset : kMasterOff;
     }
+    return s;
 }
 
 void Trip::writeTelemetry() {
@@ -306,10 +265,12 @@ TripResult Trip::run() {
 }
 
 TripResult Trip::result() {
-    TripResult r = result_;
-    r.simTime_s = sim_->time();
-    if (!r.touchedDown) r.flightTime_s = airborneSeen_ ? sim_->time() - liftoffTime_s_ : 0.0;
-    r.propellantUsed_kg = startPropellant_kg_ - sim_->vessel().propellantMass();
+    TripResult r = recorder_.result();
+    r.fromName = result_.fromName;
+    r.toName = result_.toName;
+    r.fromPad = result_.fromPad;
+    r.toPad = result_.toPad;
+    r.tripDistance_m = result_.tripDistance_m;
     r.wallTime_s = wallSeconds() - wallStart_s_;
     const sim::SoundAddon& sound = sim::SoundAddon::instance();
     const sim::SoundEvent* events = sound.events();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fly/flight_recorder.h"
+#include "fly/trip_result.h"
 #include "sim/simulation.h"
 
 namespace kst::tools {
@@ -42,41 +44,6 @@ struct TripSetup {
     bool progress = false;
 };
 
-enum class Outcome { LandedOnPad, LandedElsewhere, Crashed, StillFlying, NeverLifted };
-const char* outcomeText(Outcome outcome);
-
-struct ModeEntry {
-    int mode;
-    double time_s;
-};
-
-struct Announcement {
-    double time_s;
-    int slot;
-    std::string file;
-};
-
-struct TripResult {
-    Outcome outcome = Outcome::StillFlying;
-    std::string fromName, toName;
-    int fromPad = 0, toPad = 0;
-    double tripDistance_m = 0.0;      // pad to pad, along the surface
-    bool touchedDown = false;
-    double touchdownDistance_m = 0.0; // from the destination pad's centre
-    double touchdownSink_mps = 0.0;
-    double touchdownGroundSpeed_mps = 0.0;
-    double restDistance_m = 0.0;      // where it came to rest
-    double flightTime_s = 0.0;        // lift-off to touchdown (or to the end)
-    double simTime_s = 0.0;
-    double propellantUsed_kg = 0.0;
-    double maxAltitude_m = 0.0;
-    double maxAirspeed_mps = 0.0;
-    std::vector<ModeEntry> modes;
-    std::vector<Announcement> announcements;
-    bool modesKnown = false;
-    double wallTime_s = 0.0;
-};
-
 // Surface distance between two points on the mean sphere.
 double surfaceDistance(double lng1, double lat1, double lng2, double lat2);
 
@@ -95,7 +62,7 @@ public:
 private:
     void engage();
     void record();
-    void recordTouchdown();
+    FrameSample sample() const;
     void writeTelemetry();
     void showProgress();
     double distanceToPad() const;
@@ -103,17 +70,13 @@ private:
 
     TripSetup setup_;
     std::unique_ptr<sim::Simulation> sim_;
-    TripResult result_;
+    TripResult result_;  // what the recorder does not see: names, trip distance
+    FlightRecorder recorder_;
     std::FILE* telemetry_ = nullptr;
     std::FILE* mfd_ = nullptr;
     std::string telemetryTemp_, mfdTemp_;
     double padLng_ = 0.0, padLat_ = 0.0;
-    double startPropellant_kg_ = 0.0;
-    bool airborneSeen_ = false;
-    double liftoffTime_s_ = -1.0;
-    double restSince_s_ = -1.0;
-    double previousSink_mps_ = 0.0, previousGroundSpeed_mps_ = 0.0;
-    double previousPitch_ = 0.0, previousBank_ = 0.0;
+    bool modesKnown_ = false;
     int lastMode_ = -1;
     long nextTelemetrySample_ = 0;
     bool finished_ = false;

@@ -1,0 +1,170 @@
+#include "fly/flight_recorder.h"
+
+#include <cmath>
+
+namespace kst::tools {
+namespace {
+
+constexpr double kPadRadius_m = 25.0;
+// A touchdown faster or steeper than this is a crash.
+constexpr double kCrashSink_mps = 5.0;
+constexpr double kCrashAttitude_rad = 30.0 * 3.14159265358979323846 / 180.0;
+// A landing is judged once the vessel has rested this long after its last touchdown.
+constexpr double kRestBeforeEnd_s = 10.0;
+// The vessel's centre this far below the mean surface has gone through the ground.
+constexpr double kBelowSurface_m = -1.0;
+// Shorter stretches in the air after a contact are bounces or a start's settling, not flights:
+// they do not decide who flew the vessel down.
+constexpr double kBounce_s = 2.0;
+// With the autopilot off, nothing will lift a vessel that still moves on the ground this long
+// after its touchdown (sliding or rolling): the trip ends there.
+constexpr double kMovingOnGroundEnd_s = 60.0;
+constexpr double kEmpty_kg = 1e-6;
+
+bool finite(const FrameSample& s) {
+    const double values[] = {s.time_s,  s.altitude_m, s.airspeed_mps,  s.sink_mps,     s.groundSpeed_mps,
+                             s.pitch_rad, s.bank_rad, s.propellant_kg, s.padDistance_m};
+    for (double v : values) {
+        if (!std::isfinite(v)) return false;
+    }
+    return s.stateFinite;
+}
+
+bool engaged(const FrameSample& s) { return !s.modeKnown || s.mode >= 1; }
+
+}  // namespace
+
+const char* outcomeText(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::LandedOnPad: return "landed on the pad";
+        case Outcome::LandedElsewhere: return "landed elsewhere";
+        case Outcome::NotFlown: return "on the pad without the autopilot";
+        case Outcome::Crashed: return "crashed";
+        case Outcome::StillFlying: return "still flying at the time limit";
+        case Outcome::OnGroundMoving: return "still moving on the ground";
+        case Outcome::NeverLifted: return "did not lift off";
+        case Outcome::Diverged: return "the simulation diverged";
+    }
+    return "";
+}
+
+void FlightRecorder::observe(const FrameSample& s) {
+    if (finished_) return;
+    if (!finite(s)) {
+        // Figures stay those of the last finite frame.
+        result_.simTime_s = std::isfinite(s.time_s) ? s.time_s : previous_.time_s;
+        end(Outcome::Diverged, lastPadDistance_m_);
+        return;
+    }
+    if (!started_) {
+        started_ = true;
+        startPropellant_kg_ = s.propellant_kg;
+        airborne_ = !s.contact;
+        if (airborne_) liftoff_s_ = segmentStart_s_ = s.time_s;
+        previous_ = s;
+    }
+    result_.simTime_s = s.time_s;
+    result_.maxAltitude_m = std::max(result_.maxAltitude_m, s.altitude_m);
+    result_.maxAirspeed_mps = std::max(result_.maxAirspeed_mps, s.airspeed_mps);
+    lastPadDistance_m_ = s.padDistance_m;
+    lastPropellant_kg_ = s.propellant_kg;
+    recordMode(s);
+    trackPropellant(s);
+
+    if (s.altitude_m < kBelowSurface_m) {
+        result_.belowSurface = true;
+        end(Outcome::Crashed, s.padDistance_m);
+    } else if (!s.contact && !airborne_) {
+        airborne_ = true;
+        segmentStart_s_ = s.time_s;
+        if (liftoff_s_ < 0) liftoff_s_ = s.time_s;
+    } else if (s.contact && airborne_) {
+        airborne_ = false;
+        touchdown(s);
+    }
+    if (!finished_) judgeGround(s);
+    if (!finished_ && s.time_s >= timeLimit_s_) {
+        const Outcome atLimit = airborne_ ? Outcome::StillFlying
+                                : result_.touchedDown ? Outcome::OnGroundMoving
+                                                      : Outcome::NeverLifted;
+        end(atLimit, s.padDistance_m);
+    }
+    previous_ = s;
+}
+
+void FlightRecorder::recordMode(const FrameSample& s) {
+    if (!s.modeKnown) return;
+    result_.modesKnown = true;
+    if (s.mode != lastMode_) {
+        result_.modes.push_back({s.mode, s.time_s});
+        lastMode_ = s.mode;
+    }
+    result_.cruised = result_.cruised || s.mode == 3;
+    result_.descentStarted = result_.descentStarted || s.mode == 4;
+}
+
+void FlightRecorder::trackPropellant(const FrameSample& s) {
+    if (result_.propellantOut || startPropellant_kg_ <= kEmpty_kg || s.propellant_kg > kEmpty_kg) return;
+    result_.propellantOut = true;
+    result_.propellantOutTime_s = s.time_s;
+    result_.propellantOutMode = s.modeKnown ? s.mode : -1;
+}
+
+// Judged on the last frame before contact: the gear has not yet braked it.
+void FlightRecorder::touchdown(const FrameSample& s) {
+    result_.touchedDown = true;
+    ++result_.touchdowns;
+    result_.touchdownTime_s = s.time_s;
+    result_.touchdownDistance_m = s.padDistance_m;
+    result_.touchdownSink_mps = previous_.sink_mps;
+    result_.touchdownGroundSpeed_mps = previous_.groundSpeed_mps;
+    result_.touchdownPitch_rad = previous_.pitch_rad;
+    result_.touchdownBank_rad = previous_.bank_rad;
+    if (s.time_s - segmentStart_s_ >= kBounce_s) flownDown_ = engaged(previous_);
+    restSince_s_ = -1.0;
+    movingSince_s_ = -1.0;
+    if (previous_.sink_mps > kCrashSink_mps || std::fabs(previous_.pitch_rad) > kCrashAttitude_rad ||
+        std::fabs(previous_.bank_rad) > kCrashAttitude_rad) {
+        end(Outcome::Crashed, s.padDistance_m);
+    }
+}
+
+void FlightRecorder::judgeGround(const FrameSample& s) {
+    if (!result_.touchedDown || airborne_) {
+        restSince_s_ = movingSince_s_ = -1.0;
+        return;
+    }
+    if (s.atRest) {
+        movingSince_s_ = -1.0;
+        if (restSince_s_ < 0) restSince_s_ = s.time_s;
+        if (s.time_s - restSince_s_ < kRestBeforeEnd_s && s.time_s < timeLimit_s_) return;
+        const bool onPad = s.padDistance_m <= kPadRadius_m;
+        end(!onPad ? Outcome::LandedElsewhere : flownDown_ ? Outcome::LandedOnPad : Outcome::NotFlown,
+            s.padDistance_m);
+        return;
+    }
+    restSince_s_ = -1.0;
+    if (s.modeKnown && s.mode >= 1) {
+        movingSince_s_ = -1.0;  // the autopilot may still lift it again
+        return;
+    }
+    if (movingSince_s_ < 0) movingSince_s_ = s.time_s;
+    if (s.time_s - movingSince_s_ >= kMovingOnGroundEnd_s) end(Outcome::OnGroundMoving, s.padDistance_m);
+}
+
+void FlightRecorder::end(Outcome outcome, double restDistance_m) {
+    result_.outcome = outcome;
+    result_.restDistance_m = restDistance_m;
+    finished_ = true;
+}
+
+TripResult FlightRecorder::result() const {
+    TripResult r = result_;
+    const double end_s = r.touchedDown ? r.touchdownTime_s : r.simTime_s;
+    r.flightTime_s = liftoff_s_ >= 0 ? end_s - liftoff_s_ : 0.0;
+    if (!finished_) r.restDistance_m = lastPadDistance_m_;
+    r.propellantUsed_kg = startPropellant_kg_ - lastPropellant_kg_;
+    return r;
+}
+
+}  // namespace kst::tools

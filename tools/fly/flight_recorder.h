@@ -1,0 +1,64 @@
+// The flight recorder: watches a trip frame by frame and judges its outcome on the whole
+// flight. Every touchdown is judged and a crash anywhere ends the trip; the trip lands when
+// the vessel has rested on the ground for a while after its last touchdown, and it lands on
+// the pad only where the autopilot flew it down. The planet's surface is never passed, and a
+// state that stops being finite ends the trip as diverged.
+#pragma once
+
+#include "fly/trip_result.h"
+
+namespace kst::tools {
+
+// What the recorder sees of one frame.
+struct FrameSample {
+    double time_s = 0.0;
+    bool contact = false;     // some touchdown point on the ground
+    bool atRest = false;      // the host holds the vessel fixed to the ground
+    bool stateFinite = true;  // the host's own state (position, velocity, attitude) is finite
+    double altitude_m = 0.0;  // of the vessel's centre above the mean radius
+    double airspeed_mps = 0.0;
+    double sink_mps = 0.0;    // downwards positive
+    double groundSpeed_mps = 0.0;
+    double pitch_rad = 0.0;
+    double bank_rad = 0.0;
+    double propellant_kg = 0.0;
+    double padDistance_m = 0.0;
+    int mode = -1;  // the autopilot's mode, -1 with the master switch off
+    bool modeKnown = false;
+};
+
+class FlightRecorder {
+public:
+    explicit FlightRecorder(double timeLimit_s) : timeLimit_s_(timeLimit_s) {}
+
+    void observe(const FrameSample& s);
+    bool finished() const { return finished_; }
+    // The judgement so far; what the recorder does not see (names, trip distance,
+    // announcements, wall time) is left to the caller.
+    TripResult result() const;
+
+private:
+    void recordMode(const FrameSample& s);
+    void trackPropellant(const FrameSample& s);
+    void touchdown(const FrameSample& s);
+    void judgeGround(const FrameSample& s);
+    void end(Outcome outcome, double restDistance_m);
+
+    double timeLimit_s_;
+    TripResult result_;
+    bool finished_ = false;
+    bool started_ = false;
+    bool airborne_ = false;
+    double liftoff_s_ = -1.0;         // first lift-off
+    double segmentStart_s_ = 0.0;     // start of the current airborne stretch
+    bool flownDown_ = false;          // the autopilot flew the last real flight down
+    double restSince_s_ = -1.0;
+    double movingSince_s_ = -1.0;
+    double startPropellant_kg_ = 0.0;
+    double lastPropellant_kg_ = 0.0;
+    double lastPadDistance_m_ = 0.0;
+    FrameSample previous_;
+    int lastMode_ = -2;
+};
+
+}  // namespace kst::tools

@@ -1,0 +1,64 @@
+// What a flown trip came to: the outcome the flight recorder judged and the figures it kept.
+// Plain data, so that a worker process can hand it back and the reports can print it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kst::tools {
+
+enum class Outcome {
+    LandedOnPad,
+    LandedElsewhere,
+    NotFlown,  // came to rest, but the autopilot was not flying when it came down
+    Crashed,
+    StillFlying,
+    OnGroundMoving,  // touched down and still moving on the ground at the end
+    NeverLifted,
+    Diverged,  // the simulated state stopped being finite numbers
+};
+const char* outcomeText(Outcome outcome);
+
+struct ModeEntry {
+    int mode;  // -1: the master switch is off
+    double time_s;
+};
+
+struct Announcement {
+    double time_s;
+    int slot;
+    std::string file;
+};
+
+struct TripResult {
+    Outcome outcome = Outcome::StillFlying;
+    std::string fromName, toName;
+    int fromPad = 0, toPad = 0;
+    double tripDistance_m = 0.0;      // pad to pad, along the surface
+    bool touchedDown = false;         // the figures below are the last touchdown's
+    int touchdowns = 0;
+    double touchdownTime_s = 0.0;
+    double touchdownDistance_m = 0.0; // from the destination pad's centre
+    double touchdownSink_mps = 0.0;
+    double touchdownGroundSpeed_mps = 0.0;
+    double touchdownPitch_rad = 0.0;
+    double touchdownBank_rad = 0.0;
+    bool belowSurface = false;        // crashed by passing through the planet's surface
+    double restDistance_m = 0.0;      // where it came to rest, or was at the end
+    double flightTime_s = 0.0;        // first lift-off to the last touchdown (or to the end)
+    double simTime_s = 0.0;           // when the trip ended
+    double propellantUsed_kg = 0.0;
+    double maxAltitude_m = 0.0;
+    double maxAirspeed_mps = 0.0;
+    bool propellantOut = false;
+    double propellantOutTime_s = 0.0;
+    int propellantOutMode = -1;
+    bool cruised = false;             // the cruise mode was flown
+    bool descentStarted = false;      // the descent mode was flown
+    std::vector<ModeEntry> modes;
+    std::vector<Announcement> announcements;
+    bool modesKnown = false;
+    double wallTime_s = 0.0;
+};
+
+}  // namespace kst::tools

@@ -1,0 +1,158 @@
+#include "fly/trips_runner.h"
+
+#include "fly/report.h"
+
+#include <poll.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+namespace kst::tools {
+
+namespace {
+
+struct Worker {
+    std::size_t trip = 0;
+    pid_t pid = -1;
+    int fd = -1;
+    std::string received;
+};
+
+bool writeAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// In the child: fly the trip, send what came of it, and leave without running the parent's
+// exit handlers.
+[[noreturn]] void flyInChild(TripSetup setup, int fd) {
+    nlohmann::json message;
+    try {
+        TripResult r;
+        {
+            Trip trip(std::move(setup));
+            r = trip.run();
+        }
+        message["result"] = resultToJson(r);
+    } catch (const std::exception& e) {
+        message["error"] = e.what();
+    }
+    const bool sent = writeAll(fd, message.dump());
+    ::close(fd);
+    ::_exit(sent ? 0 : 3);
+}
+
+Worker start(std::size_t trip, TripSetup setup) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw std::runtime_error(std::string("cannot start a worker: ") + std::strerror(errno));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        flyInChild(std::move(setup), fds[1]);
+    }
+    ::close(fds[1]);
+    return {trip, pid, fds[0], {}};
+}
+
+std::string exitProblem(int status) {
+    if (WIFSIGNALED(status)) {
+        return std::string("the worker flying it was killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        return "the worker flying it exited with status " + std::to_string(WEXITSTATUS(status));
+    }
+    return "";
+}
+
+TripRun finish(Worker& w) {
+    ::close(w.fd);
+    int status = 0;
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    TripRun run;
+    run.error = exitProblem(status);
+    if (!run.error.empty()) return run;
+    try {
+        const nlohmann::json message = nlohmann::json::parse(w.received);
+        if (message.contains("error")) {
+            run.error = message.at("error").get<std::string>();
+        } else {
+            run.result = resultFromJson(message.at("result"));
+            run.flown = true;
+        }
+    } catch (const std::exception& e) {
+        run.error = std::string("the worker's result could not be read: ") + e.what();
+    }
+    return run;
+}
+
+// Reads what is ready; false once the worker has closed its end.
+bool receive(Worker& w) {
+    char buffer[65536];
+    const ssize_t n = ::read(w.fd, buffer, sizeof buffer);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    w.received.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+}  // namespace
+
+int availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, bool progress) {
+    std::vector<TripRun> runs(setups.size());
+    std::vector<Worker> active;
+    std::size_t next = 0, done = 0;
+    const std::size_t limit = static_cast<std::size_t>(std::max(1, jobs));
+    while (done < setups.size()) {
+        while (active.size() < limit && next < setups.size()) {
+            active.push_back(start(next, std::move(setups[next])));
+            ++next;
+        }
+        std::vector<pollfd> fds;
+        for (const Worker& w : active) fds.push_back({w.fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error(std::string("cannot wait for the workers: ") + std::strerror(errno));
+        }
+        for (std::size_t i = fds.size(); i-- > 0;) {
+            if (fds[i].revents == 0 || receive(active[i])) continue;
+            runs[active[i].trip] = finish(active[i]);
+            active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
+            ++done;
+            if (progress) std::fprintf(stderr, "\r  %zu of %zu trips flown", done, setups.size());
+        }
+    }
+    if (progress) std::fprintf(stderr, "\n");
+    return runs;
+}
+
+}  // namespace kst::tools

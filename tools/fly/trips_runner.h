@@ -1,0 +1,28 @@
+// Flies a list of trips in worker processes. The module is a plug-in with module-wide state
+// and finds its host through one process-wide slot, so two trips never share a process:
+// each trip is flown in a child of its own, which hands its result back over a pipe. Every
+// trip thus starts from a freshly loaded module, and the results do not depend on how many
+// run at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fly/trip.h"
+
+namespace kst::tools {
+
+struct TripRun {
+    bool flown = false;
+    TripResult result;
+    std::string error;  // why it was not flown
+};
+
+// The processors this process may run on.
+int availableProcessors();
+
+// Results in the order of `setups`; at most `jobs` trips fly at once. `progress` shows on
+// standard error how many have finished.
+std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, bool progress);
+
+}  // namespace kst::tools
