@@ -152,10 +152,57 @@ TEST_F(Fly, TripListPrintsOneRowPerTrip) {
     EXPECT_NE(run.out.find("Kourou:3"), std::string::npos) << run.out;
     std::istringstream lines(run.out);
     int landed = 0;
-    for (std::string line; std::getline(lines, line);) {
+    std::string last;
+    for (std::string line; std::getline(lines, line); last = line) {
         if (line.find("landed on the pad") != std::string::npos) ++landed;
     }
-    EXPECT_EQ(landed, 2) << run.out;
+    EXPECT_EQ(last, "2 of 2 landed on the pad");
+    EXPECT_EQ(landed, 3) << run.out;  // two rows and the count
+}
+
+TEST_F(Fly, TripsFlownInParallelGiveTheSameTableInTheFileOrder) {
+    const fs::path trips = scratch("parallel.txt");
+    std::ofstream(trips) << "Kourou:0 Kourou:3\nKourou:0 Habana:0 --time-limit 30\n"
+                            "\"Cape Canaveral:0\" \"Cape Canaveral:5\"\n";
+    std::array<std::string, 2> tables;
+    const char* jobs[] = {"--jobs 1", "--jobs 3"};
+    for (int i = 0; i < 2; ++i) {
+        const CommandRun run = kst("fly --no-wall-clock " + std::string(jobs[i]) + " --trips " + trips.string());
+        EXPECT_EQ(run.status, 1) << run.out;
+        tables[i] = run.out;
+    }
+    EXPECT_EQ(tables[0], tables[1]);
+    EXPECT_EQ(tables[0].find("x real"), std::string::npos) << tables[0];
+    const std::size_t kourou = tables[0].find("Kourou:3"), habana = tables[0].find("Habana:0"),
+                      cape = tables[0].find("Cape Canaveral:5");
+    EXPECT_TRUE(kourou < habana && habana < cape) << tables[0];
+    EXPECT_NE(tables[0].find("still flying at the time limit"), std::string::npos) << tables[0];
+    EXPECT_NE(tables[0].find("\n2 of 3 landed on the pad\n"), std::string::npos) << tables[0];
+}
+
+// Starts in the air at altitude 0 and speed 0: the gear throws the vessel off the ground at once.
+TEST_F(Fly, OutcomeIsJudgedOnTheWholeFlight) {
+    struct Case {
+        const char* args;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        // On Kourou's pad 0 with the autopilot disengaged, or declaring its touchdown at once:
+        // nobody flew it there.
+        {"--airborne 5.23227,-52.77513,0,0,0 --mode 0 --to Kourou:0", "landed on the pad"},
+        {"--airborne 5.23227,-52.77513,0,0,0 --mode 9 --to Kourou:0", "landed on the pad"},
+        // Near Cape Canaveral in the cruise mode: the first contact is not the trip's touchdown.
+        {"--airborne 28.5,-80.6,0,90,0 --to Habana:0", "landed elsewhere"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = kst(std::string("fly --json ") + c.args);
+        EXPECT_EQ(run.status, 1) << c.args << "\n" << run.out;
+        const json summary = json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(summary.is_discarded()) << run.out;
+        EXPECT_NE(summary.at("outcome"), c.outcome) << c.args;
+        EXPECT_FALSE(summary.at("why").get<std::string>().empty()) << c.args;
+        EXPECT_GT(summary.at("flight_time_s").get<double>(), 1.0) << c.args;
+    }
 }
 
 }  // namespace

@@ -84,11 +84,11 @@ std::string howItEnded(const TripResult& r) {
 }
 
 // Sets `key` to a finite figure; a figure that is not finite is left out and named instead.
-void put(nlohmann::json& j, const char* key, double value, nlohmann::json& notFinite) {
+void put(nlohmann::json& j, const char* key, double value, nlohmann::json& notFinite, const char* within = "") {
     if (std::isfinite(value)) {
         j[key] = value;
     } else {
-        notFinite.push_back(key);
+        notFinite.push_back(std::string(within) + key);
     }
 }
 
@@ -204,10 +204,10 @@ nlohmann::json summaryJson(const TripResult& r) {
     j["touchdowns"] = r.touchdowns;
     if (r.touchedDown) {
         nlohmann::json t = nlohmann::json::object();
-        put(t, "time_s", r.touchdownTime_s, notFinite);
-        put(t, "distance_from_pad_m", r.touchdownDistance_m, notFinite);
-        put(t, "sink_rate_mps", r.touchdownSink_mps, notFinite);
-        put(t, "ground_speed_mps", r.touchdownGroundSpeed_mps, notFinite);
+        put(t, "time_s", r.touchdownTime_s, notFinite, "touchdown.");
+        put(t, "distance_from_pad_m", r.touchdownDistance_m, notFinite, "touchdown.");
+        put(t, "sink_rate_mps", r.touchdownSink_mps, notFinite, "touchdown.");
+        put(t, "ground_speed_mps", r.touchdownGroundSpeed_mps, notFinite, "touchdown.");
         j["touchdown"] = t;
     }
     put(j, "rest_distance_from_pad_m", r.restDistance_m, notFinite);
