@@ -188,6 +188,11 @@ TEST(FlightRecorder, NonFiniteStateEndsTheTripAsDivergedWithTheLastFiniteFigures
         }
         EXPECT_DOUBLE_EQ(r.maxAirspeed_mps, 50.0) << c.name;
         EXPECT_DOUBLE_EQ(r.restDistance_m, 1e4) << c.name;
+
+        // Broken from the first frame: still diverged, and the mode it was in is known.
+        const tools::TripResult first = fly({c.bad});
+        EXPECT_EQ(first.outcome, Outcome::Diverged) << c.name;
+        EXPECT_EQ(first.modes.size(), 1u) << c.name;
     }
 }
 

@@ -90,6 +90,7 @@ TEST(Report, FailureReasonSaysWhyInOneLine) {
          "2640.0 km from the pad"},
         {"overshoot", result(Outcome::StillFlying, [](TripResult& r) {
              r.cruised = true;
+             r.flightTime_s = 3000.0;
              r.restDistance_m = 9500.0;
          }),
          "descent never started; still flying at the time limit, 9.5 km from the pad"},
@@ -101,7 +102,9 @@ TEST(Report, FailureReasonSaysWhyInOneLine) {
              r.touchdownDistance_m = 3.0;
          }),
          "touched down at 1.0 m/s pitched 0° and banked 40° at 10.0 s, 3.0 m from the pad"},
+        // In cruise from the start, but gone within a frame: no descent was due yet.
         {"through the ground", result(Outcome::Crashed, [](TripResult& r) {
+             r.cruised = true;
              r.belowSurface = true;
              r.simTime_s = 12.5;
          }),

@@ -50,6 +50,7 @@ const char* outcomeText(Outcome outcome) {
 
 void FlightRecorder::observe(const FrameSample& s) {
     if (finished_) return;
+    if (std::isfinite(s.time_s)) recordMode(s);
     if (!finite(s)) {
         // Figures stay those of the last finite frame.
         result_.simTime_s = std::isfinite(s.time_s) ? s.time_s : previous_.time_s;
@@ -68,7 +69,6 @@ void FlightRecorder::observe(const FrameSample& s) {
     result_.maxAirspeed_mps = std::max(result_.maxAirspeed_mps, s.airspeed_mps);
     lastPadDistance_m_ = s.padDistance_m;
     lastPropellant_kg_ = s.propellant_kg;
-    recordMode(s);
     trackPropellant(s);
 
     if (s.altitude_m < kBelowSurface_m) {

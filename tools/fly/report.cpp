@@ -11,6 +11,8 @@ namespace {
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 // Four or more mode entries switching back and forth between two modes print as one line.
 constexpr std::size_t kFoldEntries = 4;
+// No descent is due in a trip's first minute: a shorter cruise says nothing about it.
+constexpr double kDescentDue_s = 60.0;
 constexpr const char* kNotFinite = "not a finite number";
 
 // A figure as text; one that is not a finite number says so instead.
@@ -157,7 +159,7 @@ std::string failureReason(const TripResult& r) {
     std::string why;
     const auto add = [&why](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
     if (r.propellantOut) add("ran out of propellant at " + format("%.1f s ", r.propellantOutTime_s) + inMode(r.propellantOutMode));
-    if (r.cruised && !r.descentStarted) add("descent never started");
+    if (r.cruised && !r.descentStarted && r.flightTime_s >= kDescentDue_s) add("descent never started");
     add(howItEnded(r));
     return why;
 }
