@@ -126,6 +126,9 @@ TEST_F(Fly, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
         {"--vessel /nonexistent/vessel.json", "/nonexistent/vessel.json"},
         {"--step 0", "step"},
         {"--no-such-option", "--no-such-option"},
+        {"--jobs 0", "--jobs"},
+        {"--jobs 2", "--trips"},
+        {"--no-wall-clock", "--trips"},
     };
     for (const Case& c : cases) {
         const fs::path csv = scratch("refused.csv");

@@ -250,12 +250,14 @@ void addFlyCommand(CLI::App& app, int& status) {
     fly->add_option("--telemetry", out->telemetry, "Write one CSV row per frame (or per --telemetry-interval)");
     fly->add_option("--telemetry-interval", out->telemetryInterval_s, "Seconds of simulated time between rows");
     fly->add_option("--mfd", out->mfd, "Keep every redrawn display page, as text, in this file");
-    fly->add_option("--trips", out->trips, "Fly every trip of this file (FROM TO [options] per line); print a table");
+    CLI::Option* trips = fly->add_option("--trips", out->trips, "Fly every trip of this file (FROM TO [options] per line); print a table");
     fly->add_option("--jobs", out->jobs, "With --trips: trips flown at once, each in a process of its own "
                                          "(default: one for each processor)")
-        ->check(CLI::Range(1, 1024));
+        ->check(CLI::Range(1, 1024))
+        ->needs(trips);
     fly->add_flag("!--no-wall-clock", out->wallClock,
-                  "With --trips: leave out the table's wall-clock speed column, so that runs compare byte for byte");
+                  "With --trips: leave out the table's wall-clock speed column, so that runs compare byte for byte")
+        ->needs(trips);
     fly->callback([&status, args, out] {
         status = out->trips.empty() ? flyOne(*args, *out) : flyTrips(*args, *out);
     });
