@@ -18,7 +18,7 @@ constexpr double kBelowSurface_m = -1.0;
 constexpr double kBounce_s = 2.0;
 // With the autopilot off, nothing will lift a vessel that still moves on the ground this long
 // after its touchdown (sliding or rolling): the trip ends there.
-constexpr double kMovingOnGroundEnd_s = 60.0;
+constexpr double kMovingOnGroundEnd_s = 300.0;
 constexpr double kEmpty_kg = 1e-6;
 
 bool finite(const FrameSample& s) {
