@@ -50,8 +50,19 @@ constexpr double kDescentStartFloor_m = 1000.0;
 constexpr double kDescentStartCutoff = 5.0;
 constexpr double kMainLowerStep = -0.002;
 
+bool descentDue(const NavSnapshot& nav) {
+    return nav.altitude > kDescentStartFloor_m && cutoffTime(nav) < kDescentStartCutoff;
+}
+
+// Once the descent is due the climb stops raising the main engine, so that the descent
+// start's step-down is not undone each frame and the engine winds down to zero within a
+// few seconds instead of waiting for an orbit limiter to cut it.
+void raiseMainUnlessDescentDue(host::Vessel& vessel, const NavSnapshot& nav) {
+    if (!descentDue(nav)) cmd::incEngineLevel(vessel, kMainEngine, kMainRaiseStep);
+}
+
 void upperBand(host::Vessel& vessel, const NavSnapshot& nav, double altitude_ft) {
-    cmd::incEngineLevel(vessel, kMainEngine, kMainRaiseStep);
+    raiseMainUnlessDescentDue(vessel, nav);
     const double trim = altitude_ft > kUpperTrimCutoff_ft ? 0.0 : kUpperPitch_deg - nav.pitch;
     cmd::setControlSurfaceLevel(vessel, kElevatorTrim, trim);
 }
@@ -59,7 +70,7 @@ void upperBand(host::Vessel& vessel, const NavSnapshot& nav, double altitude_ft)
 void climbBand(host::Vessel& vessel, const NavSnapshot& nav) {
     cmd::incThrusterGroupLevel(vessel, kHoverGroup, kHoverBleedStep);
     cmd::setControlSurfaceLevel(vessel, kElevatorTrim, kClimbPitch_deg - nav.pitch);
-    cmd::incEngineLevel(vessel, kMainEngine, kMainRaiseStep);
+    raiseMainUnlessDescentDue(vessel, nav);
 }
 
 void lowBandSpeedHold(host::Vessel& vessel) {
@@ -119,11 +130,8 @@ void orbitLimiters(host::Vessel& vessel, const NavSnapshot& nav) {
     if (nav.apoapsisDist > kApoapsisLimit_m) cmd::setEngineLevel(vessel, kMainEngine, 0.0);
 }
 
-// The climb increments add back what this takes away each frame, so the main engine only
-// reaches zero when a limiter has already brought it down; that is how the descent waits
-// for the orbit to be capped.
 void descentStart(host::Vessel& vessel, const NavSnapshot& nav) {
-    if (!(nav.altitude > kDescentStartFloor_m && cutoffTime(nav) < kDescentStartCutoff)) return;
+    if (!descentDue(nav)) return;
     cmd::incEngineLevel(vessel, kMainEngine, kMainLowerStep);
     if (vessel.engineLevel(kMainEngine) <= 0.0) {
         cmd::setEngineLevel(vessel, kMainEngine, 0.0);

@@ -158,13 +158,88 @@ protected:
         setDistanceToBase(500000.0);  // cutoff time 500000 / 2000 / 60 - 2, about 2.2
         v.mainLevel = 0.6;
     }
+
+public:
+    void frameForTest() { frame(kCruise); }
+    std::vector<double> mainIncrements() const { return levels("IncEngineLevel", kMainEngine); }
+    std::optional<double> mainSet() const { return lastMain(); }
 };
 
-TEST_F(CruiseDescentStart, WaitsWhileTheClimbIncrementCancelsTheDecrement) {
+// Runs cruise frames until the mode changes (at most `limit`); each frame must lower the main
+// engine by one step and raise it by none, and the mode must change on the very frame the level
+// reads zero. Returns the number of frames flown.
+int stepDownToDescent(CruiseDescentStart& t, replay::ScriptVessel& v, int limit) {
+    for (int n = 1; n <= limit; ++n) {
+        const double before = v.mainLevel;
+        t.frameForTest();
+        EXPECT_EQ(t.mainIncrements(), std::vector<double>{-0.002}) << "frame " << n;
+        if (autopilot.APpreset == kDescent) {
+            EXPECT_NEAR(before, 0.002, 1e-9);
+            EXPECT_EQ(t.mainSet(), 0.0);
+            return n;
+        }
+        EXPECT_NEAR(v.mainLevel, before - 0.002, 1e-12) << "frame " << n;
+        EXPECT_GT(v.mainLevel, 0.0);
+    }
+    return limit + 1;
+}
+
+struct StepDownCase {
+    const char* band;
+    double altitude_m;
+};
+
+void PrintTo(const StepDownCase& c, std::ostream* os) { *os << c.band; }
+
+class CruiseStepDown : public CruiseDescentStart,
+                       public ::testing::WithParamInterface<StepDownCase> {};
+
+TEST_P(CruiseStepDown, MainEngineWindsDownAndTheDescentStarts) {
+    v.altitude = GetParam().altitude_m;
+    v.mainLevel = 0.5;
+    EXPECT_EQ(stepDownToDescent(*this, v, 300), 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, CruiseStepDown,
+                         ::testing::Values(StepDownCase{"climb", 30000.0},
+                                           StepDownCase{"upper", 45720.0},
+                                           StepDownCase{"upper, no trim", 70000.0}));
+
+struct NotDueCase {
+    const char* why;
+    double altitude_m;
+    double distance_m;
+};
+
+void PrintTo(const NotDueCase& c, std::ostream* os) { *os << c.why; }
+
+class CruiseDescentNotDue : public CruiseDescentStart,
+                            public ::testing::WithParamInterface<NotDueCase> {};
+
+TEST_P(CruiseDescentNotDue, ClimbStillRaisesTheMainEngine) {
+    const NotDueCase c = GetParam();
+    v.altitude = c.altitude_m;
+    setDistanceToBase(c.distance_m);
     frame(kCruise);
-    EXPECT_EQ(levels("IncEngineLevel", kMainEngine), (std::vector<double>{0.002, -0.002}));
+    EXPECT_EQ(mainIncrements(), std::vector<double>{0.002});
     EXPECT_EQ(autopilot.APpreset, kCruise);
-    EXPECT_FALSE(lastMain());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, CruiseDescentNotDue,
+    ::testing::Values(NotDueCase{"at 1000 m", 1000.0, 500000.0},
+                      NotDueCase{"cutoff time exactly 5, climb band", 30000.0, 840000.0},
+                      NotDueCase{"cutoff time exactly 5, upper band", 45720.0, 840000.0}));
+
+TEST_F(CruiseDescentStart, HandsOverAfterAShallowPeriapsisCut) {
+    // One frame just over the periapsis limit leaves the engine at 0.042; with the periapsis
+    // back under the limit the step-down carries on from there.
+    v.peDist = 4000058.0;
+    frame(kCruise);
+    EXPECT_NEAR(v.mainLevel, 0.040, 1e-9);
+    EXPECT_EQ(autopilot.APpreset, kCruise);
+    v.peDist = 3999000.0;
+    EXPECT_EQ(stepDownToDescent(*this, v, 40), 20);
 }
 
 TEST_F(CruiseDescentStart, StartsOnceTheApoapsisLimiterHasCutTheEngine) {
