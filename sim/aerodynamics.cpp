@@ -24,20 +24,25 @@ double inducedDrag(const AirfoilSpec& foil, double lift) {
 
 // Lift in the plane spanned by the flow and one vessel axis (y for the wing, x for the fin).
 void addAirfoil(const AirfoilSpec& foil, const Flow& flow, double angle, const Vector3d& liftDirection,
-                double planeSpeed, double density, AeroOutput& out) {
+                AeroOutput& out) {
     const double cl = interpolate(foil.table.angle, foil.table.lift, angle);
     const double sinAngle = std::sin(angle);
     const double cd = foil.zeroLiftDrag + foil.sinSquaredDrag * sinAngle * sinAngle +
                       inducedDrag(foil, cl) + waveDrag(flow.mach);
-    const double qPlane = 0.5 * density * planeSpeed * planeSpeed;
-    const Vector3d force = liftDirection * (qPlane * foil.area_m2 * cl) +
-                           flow.dragDirection * (flow.dynamicPressure * foil.area_m2 * cd);
+    const double qS = flow.dynamicPressure * foil.area_m2;
+    const Vector3d force = liftDirection * (qS * cl) + flow.dragDirection * (qS * cd);
     out.force_N += force;
     out.torque_Nm += force.cross(foil.position_m);
     if (!foil.table.moment.empty()) {
-        out.torque_Nm.x() += interpolate(foil.table.angle, foil.table.moment, angle) * qPlane *
-                             foil.area_m2 * foil.chord_m;
+        out.torque_Nm.x() += interpolate(foil.table.angle, foil.table.moment, angle) * qS * foil.chord_m;
     }
+}
+
+void addDragElement(const DragElementSpec& element, double state, const Flow& flow, AeroOutput& out) {
+    if (state <= 0.0 || element.factor_m2 <= 0.0) return;
+    const Vector3d force = flow.dragDirection * (state * element.factor_m2 * flow.dynamicPressure);
+    out.force_N += force;
+    out.torque_Nm += force.cross(element.position_m);
 }
 
 void addSurfaces(const VesselSpec& spec, const Flow& flow, const Vector3d& liftUp, const Vector3d& sideRight,
@@ -106,13 +111,14 @@ AeroOutput aerodynamics(const VesselSpec& spec, const AeroInput& in) {
     const Vector3d liftUp = unitOr(Vector3d(0, v.z(), -v.y()), Vector3d::UnitY());
     const Vector3d sideRight = unitOr(Vector3d(v.z(), 0, -v.x()), Vector3d::UnitX());
 
-    addAirfoil(spec.wing, flow, angleOfAttack, liftUp, std::hypot(v.y(), v.z()), in.density_kgpm3, out);
-    addAirfoil(spec.fin, flow, slipAngle, sideRight, std::hypot(v.x(), v.z()), in.density_kgpm3, out);
+    addAirfoil(spec.wing, flow, angleOfAttack, liftUp, out);
+    addAirfoil(spec.fin, flow, slipAngle, sideRight, out);
     addSurfaces(spec, flow, liftUp, sideRight, *in.surfaces, out);
 
-    const double dragArea = spec.fixedDragArea_m2 +
-                            spec.speedBrakeDragArea_m2 * std::fabs(in.surfaces->level[kSurfaceSpeedBrake]);
-    out.force_N += flow.dragDirection * (flow.dynamicPressure * dragArea);
+    out.force_N += flow.dragDirection * (flow.dynamicPressure * spec.fixedDragArea_m2);
+    addDragElement(spec.gearDrag, in.gearDown, flow, out);
+    addDragElement(spec.retroCoverDrag, in.retroCovers, flow, out);
+    addDragElement(spec.speedBrake, std::fabs(in.surfaces->level[kSurfaceSpeedBrake]), flow, out);
     return out;
 }
 

@@ -1,6 +1,8 @@
 // Aerodynamic forces: wing/body lift against the angle of attack, fin/body side force
 // against the slip angle, wave drag near Mach 1, control surfaces, drag elements and
-// rotational damping. Everything in the host's vessel frame.
+// rotational damping. Everything in the host's vessel frame. As the host does, each airfoil's
+// lift and moment come from the full dynamic pressure of the airspeed, not from the part of
+// the flow in the airfoil's plane, and drag elements act at their points.
 #pragma once
 
 #include "sim/control_surfaces.h"
@@ -16,6 +18,8 @@ struct AeroInput {
     double mass_kg = 0.0;
     double step_s = 0.0;
     const ControlSurfaceLevels* surfaces = nullptr;
+    double gearDown = 1.0;     // gear position, 0 up .. 1 down
+    double retroCovers = 0.0;  // retro cover position, 0 closed .. 1 open
 };
 
 struct AeroOutput {

@@ -8,6 +8,7 @@
 #include "sim/earth.h"
 #include "sim/frames.h"
 #include "sim/gear.h"
+#include "sim/levers.h"
 
 namespace kst::sim {
 namespace {
@@ -42,10 +43,19 @@ double gearHeight(const VesselSpec& spec) {
 }  // namespace
 
 SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double simTime_s)
-    : spec_(spec), thrusters_(spec_), simTime_s_(simTime_s), landed_(start.landed) {
+    : spec_(spec),
+      thrusters_(spec_),
+      simTime_s_(simTime_s),
+      landed_(start.landed),
+      gearLeverDown_(start.gearDown),
+      retroCoverLeverOpen_(start.retroCoversOpen),
+      gear_(start.gearDown ? 1.0 : 0.0),
+      covers_(start.retroCoversOpen ? 1.0 : 0.0) {
     for (const TankSpec& t : spec_.tanks) tanks_kg_.push_back(t.initial_kg);
-    for (const TouchdownPointSpec& p : spec_.touchdownPoints) {
-        groundReach_m_ = std::max(groundReach_m_, p.position_m.norm() + 1.0);
+    for (const auto* points : {&spec_.touchdownPoints, &spec_.touchdownPointsGearUp}) {
+        for (const TouchdownPointSpec& p : *points) {
+            groundReach_m_ = std::max(groundReach_m_, p.position_m.norm() + 1.0);
+        }
     }
     const double altitude = start.landed ? gearHeight(spec_) : start.altitude_m;
     const Vector3d fixed = surfacePoint(start.longitude, start.latitude, kEarthRadius_m + altitude);
@@ -84,6 +94,7 @@ double SimVessel::propellantMass() const {
 void SimVessel::step(double simTime_s, double step_s) {
     const AtmosphereOutput air = atmosphere({flight_.altitude_m});
     applyNavModes(step_s);
+    moveLevers(step_s);
     const ThrustOutput thrust = thrusters_.step({air.pressure_Pa, step_s, &tanks_kg_});
     moveControlSurfaces(surfaces_, {step_s});
     const double propellantBefore = propellantMass();
@@ -95,14 +106,14 @@ void SimVessel::step(double simTime_s, double step_s) {
         if (landed_) leaveGround(simTime_s);
         const AeroOutput aero = aerodynamics(
             spec_, {flight_.airVelocityBody_mps, flight_.angularVelocity_radps, air.density_kgpm3,
-                    air.speedOfSound_mps, mass(), step_s, &surfaces_});
+                    air.speedOfSound_mps, mass(), step_s, &surfaces_, gear_, covers_});
         // Near the ground the stiff gear and its friction need shorter steps.
         const int substeps = flight_.altitude_m < groundReach_m_ ? kGroundSubsteps : 1;
         const RigidBodyInput loads{mirrorZ(thrust.force_N + aero.force_N), mirrorZ(thrust.torque_Nm + aero.torque_Nm),
-                                   mass(), spec_.pmi_m2 * mass(), step_s / substeps, &spec_.touchdownPoints};
+                                   mass(), spec_.pmi_m2 * mass(), step_s / substeps, &touchdownPoints()};
         for (int i = 0; i < substeps; ++i) body_ = integrate(body_, loads);
         burn(thrust);
-        contact_ = gear({&body_, &spec_.touchdownPoints}).contact;
+        contact_ = gear({&body_, &touchdownPoints()}).contact;
         settleIfAtRest(thrust.anyThrust, simTime_s + step_s);
     }
     flowRate_kgps_ = (propellantBefore - propellantMass()) / step_s;
@@ -147,6 +158,22 @@ void SimVessel::settleIfAtRest(bool thrusting, double simTime_s) {
     body_.angularVelocity_radps.setZero();
 }
 
+// The retro engines fire only with their covers fully open: otherwise their level is zeroed,
+// as the host's vessel does, before the thrust of this step is formed.
+void SimVessel::moveLevers(double step_s) {
+    gear_ = moveLever({gear_, gearLeverDown_, step_s, &spec_.gearLever}).position;
+    const LeverOutput covers = moveLever({covers_, retroCoverLeverOpen_, step_s, &spec_.retroCoverLever});
+    covers_ = covers.position;
+    if (!covers.fullyDeployed && thrusters_.groupPermanent(kGroupRetro) != 0.0) {
+        thrusters_.setGroupLevel(kGroupRetro, 0.0);
+    }
+}
+
+// The hull touches the ground where the gear would, unless the gear is fully down.
+const std::vector<TouchdownPointSpec>& SimVessel::touchdownPoints() const {
+    return gearFullyDown() ? spec_.touchdownPoints : spec_.touchdownPointsGearUp;
+}
+
 void SimVessel::burn(const ThrustOutput& thrust) {
     for (std::size_t i = 0; i < tanks_kg_.size() && i < thrust.burnt_kg.size(); ++i) {
         tanks_kg_[i] = std::max(0.0, tanks_kg_[i] - thrust.burnt_kg[i]);
@@ -181,6 +208,12 @@ void SimVessel::setNavReceiver(int receiver, int channel) {
     if (receiver < 0 || receiver >= spec_.navReceivers || receiver >= static_cast<int>(navReceivers_.size())) return;
     if (channel < 0 || channel >= kNavChannels) return;
     navReceivers_[static_cast<std::size_t>(receiver)] = channel;
+}
+
+// A vessel without a speed brake has no surface 3: commands to it do nothing.
+void SimVessel::setControlSurfaceLevel(int surface, double level) {
+    if (surface == kSurfaceSpeedBrake && !hasSpeedBrake(spec_)) return;
+    setSurfaceTarget(surfaces_, surface, level);
 }
 
 double SimVessel::controlSurfaceLevel(int surface) const {

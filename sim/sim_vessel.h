@@ -27,6 +27,8 @@ struct StartState {
     double climbRate_mps = 0.0;
     double pitch = 0.0;  // radians, nose up
     double bank = 0.0;   // radians, left wing down
+    bool gearDown = true;
+    bool retroCoversOpen = false;  // as most scenarios of the host start
 };
 
 class SimVessel final : public host::Vessel {
@@ -45,6 +47,15 @@ public:
     bool landed() const { return landed_; }
     double mass() const;
     const VesselSpec& spec() const { return spec_; }
+
+    // The pilot's levers, which the module does not reach.
+    void setGearLever(bool down) { gearLeverDown_ = down; }
+    void setRetroCoverLever(bool open) { retroCoverLeverOpen_ = open; }
+    bool gearLeverDown() const { return gearLeverDown_; }
+    bool retroCoverLeverOpen() const { return retroCoverLeverOpen_; }
+    double gearPosition() const { return gear_; }          // 0 up .. 1 down
+    double retroCoverPosition() const { return covers_; }  // 0 closed .. 1 open
+    bool gearFullyDown() const { return gear_ >= 1.0; }
 
     // host::Vessel queries
     double altitude() const override { return flight_.altitude_m; }
@@ -73,7 +84,7 @@ public:
     void incEngineLevel(int engine, double delta) override { thrusters_.incEngineLevel(engine, delta); }
     void setThrusterGroupLevel(int group, double level) override { thrusters_.setGroupLevel(group, level); }
     void incThrusterGroupLevel(int group, double delta) override { thrusters_.incGroupLevel(group, delta); }
-    void setControlSurfaceLevel(int surface, double level) override { setSurfaceTarget(surfaces_, surface, level); }
+    void setControlSurfaceLevel(int surface, double level) override;
     void setAttitudeRotLevel(int axis, double level) override { thrusters_.setAttitudeRotLevel(axis, level); }
     void setAttitudeLinLevel(int axis, double level) override { thrusters_.setAttitudeLinLevel(axis, level); }
     void activateNavmode(int mode) override;
@@ -91,6 +102,8 @@ private:
     void leaveGround(double simTime_s);
     void settleIfAtRest(bool thrusting, double simTime_s);
     void burn(const ThrustOutput& thrust);
+    void moveLevers(double step_s);
+    const std::vector<TouchdownPointSpec>& touchdownPoints() const;
     void refreshFlightState(double simTime_s);
 
     VesselSpec spec_;
@@ -107,6 +120,10 @@ private:
     Eigen::Quaterniond groundAttitude_ = Eigen::Quaterniond::Identity();
     Vector3d frozenAngularVelocity_ = Vector3d::Zero();
     double flowRate_kgps_ = 0.0;
+    bool gearLeverDown_ = true;
+    bool retroCoverLeverOpen_ = false;
+    double gear_ = 1.0;
+    double covers_ = 0.0;
     double groundReach_m_ = 0.0;  // below this altitude a touchdown point may reach the ground
     std::array<int, 8> navReceivers_{};
     PositionOf positionOf_ = nullptr;

@@ -14,6 +14,7 @@ namespace {
 constexpr double kRcsThrust_N = 2500.0;
 constexpr int kMainTank = 0;
 constexpr int kRcsTank = 1;
+constexpr int kSurfaceSpeedBrakeType = 3;
 
 int addThruster(VesselSpec& spec, Vector3d position, Vector3d direction, double thrust, int tank) {
     ThrusterSpec t;
@@ -33,8 +34,7 @@ void addEngines(VesselSpec& spec) {
     for (double x : {-1.0, 1.0}) {
         spec.groups[kGroupMain].push_back(addThruster(spec, {x, 0, -7.7}, {0, 0, 1}, kMain_N, kMainTank));
     }
-    // The retro engines fire only with their covers open; the simulated host keeps the
-    // covers open.
+    // The retro engines fire only with their covers fully open (see SimVessel::step).
     for (double x : {-3.0, 3.0}) {
         spec.groups[kGroupRetro].push_back(
             addThruster(spec, {x, -0.236, 5.6}, {0, 0.042, -0.999}, kRetro_N, kMainTank));
@@ -103,12 +103,15 @@ void addAerodynamics(VesselSpec& spec) {
         {2, {7.5, 0, -7.2}, 0.3, 1.7, SurfaceAxis::XPos},
         {2, {-7.5, 0, -7.2}, 0.3, 1.7, SurfaceAxis::XNeg},
     };
-    // Gear down (0.8) and the retro covers open (0.2).
-    spec.fixedDragArea_m2 = 1.0;
-    // Departs from the stock vessel, which has no surface of type 3 (a flap) so that commands
-    // to it do nothing: here surface 3 is a speed brake with the drag of the stock airbrake
-    // (factor 4), scaled by its level.
-    spec.speedBrakeDragArea_m2 = 4.0;
+    spec.gearDrag = {{0, -1, 0}, 0.8};
+    spec.retroCoverDrag = {{0, -0.5, 6.5}, 0.2};
+    // No surface 3: the stock airbrake (factor 4 at (0, 0, -8)) has its own lever, which the
+    // module does not work. A vessel file may put a speed brake on surface 3.
+    spec.speedBrake = {{0, 0, -8}, 0.0};
+}
+
+Vector3d vec(const nlohmann::json& j) {
+    return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()};
 }
 
 void addGear(VesselSpec& spec) {
@@ -117,10 +120,29 @@ void addGear(VesselSpec& spec) {
         {{-3.5, -2.57, -1}, 1e6, 1e5, 3.0, 0.2},
         {{3.5, -2.57, -1}, 1e6, 1e5, 3.0, 0.2},
     };
+    spec.touchdownPointsGearUp = {
+        {{0, -1.5, 9}, 1e6, 1e5, 3.0, 3.0},
+        {{-6, -0.8, -5}, 1e6, 1e5, 3.0, 3.0},
+        {{3, -1.2, -5}, 1e6, 1e5, 3.0, 3.0},
+    };
+    spec.gearLever = {0.15};       // 6.7 s up or down
+    spec.retroCoverLever = {0.3};  // 3.3 s
 }
 
-Vector3d vec(const nlohmann::json& j) {
-    return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()};
+std::vector<TouchdownPointSpec> readTouchdown(const nlohmann::json& points) {
+    std::vector<TouchdownPointSpec> out;
+    for (const auto& t : points) {
+        out.push_back({vec(t.at("pos")), t.value("stiffness", 1e6), t.value("damping", 1e5),
+                       t.value("lateral", 1.6), t.value("longitudinal", 0.1)});
+    }
+    return out;
+}
+
+void readDragElement(const nlohmann::json& j, const char* key, DragElementSpec& element) {
+    if (!j.contains(key)) return;
+    const auto& e = j[key];
+    if (e.contains("pos")) element.position_m = vec(e["pos"]);
+    element.factor_m2 = e.value("factor", element.factor_m2);
 }
 
 void readAirfoil(const nlohmann::json& j, AirfoilSpec& foil) {
@@ -205,7 +227,12 @@ void validate(const VesselSpec& spec) {
         }
     }
     if (spec.groups[kGroupHover].empty()) throw std::runtime_error("the vessel needs hover thrusters");
-    if (spec.touchdownPoints.size() < 3) throw std::runtime_error("the vessel needs 3 touchdown points");
+    if (spec.touchdownPoints.size() < 3 || spec.touchdownPointsGearUp.size() < 3) {
+        throw std::runtime_error("the vessel needs 3 touchdown points, gear down and gear up");
+    }
+    if (!(spec.gearLever.rate_pers > 0 && spec.retroCoverLever.rate_pers > 0)) {
+        throw std::runtime_error("gearRate and retroCoverRate must be positive");
+    }
     if (spec.pmi_m2.minCoeff() <= 0) throw std::runtime_error("pmi must be positive");
 }
 
@@ -257,15 +284,14 @@ VesselSpec loadVessel(const std::string& path) {
             }
         }
         spec.fixedDragArea_m2 = j.value("fixedDrag", spec.fixedDragArea_m2);
-        spec.speedBrakeDragArea_m2 = j.value("speedBrakeDrag", spec.speedBrakeDragArea_m2);
-        if (j.contains("touchdown")) {
-            spec.touchdownPoints.clear();
-            for (const auto& t : j["touchdown"]) {
-                spec.touchdownPoints.push_back({vec(t.at("pos")), t.value("stiffness", 1e6),
-                                                t.value("damping", 1e5), t.value("lateral", 1.6),
-                                                t.value("longitudinal", 0.1)});
-            }
-        }
+        spec.speedBrake.factor_m2 = j.value("speedBrakeDrag", spec.speedBrake.factor_m2);
+        readDragElement(j, "speedBrake", spec.speedBrake);
+        readDragElement(j, "gearDrag", spec.gearDrag);
+        readDragElement(j, "retroCoverDrag", spec.retroCoverDrag);
+        spec.gearLever.rate_pers = j.value("gearRate", spec.gearLever.rate_pers);
+        spec.retroCoverLever.rate_pers = j.value("retroCoverRate", spec.retroCoverLever.rate_pers);
+        if (j.contains("touchdown")) spec.touchdownPoints = readTouchdown(j["touchdown"]);
+        if (j.contains("touchdownGearUp")) spec.touchdownPointsGearUp = readTouchdown(j["touchdownGearUp"]);
         validate(spec);
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error("vessel file '" + path + "': " + e.what());
@@ -273,6 +299,14 @@ VesselSpec loadVessel(const std::string& path) {
         throw std::runtime_error("vessel file '" + path + "': " + e.what());
     }
     return spec;
+}
+
+bool hasSpeedBrake(const VesselSpec& spec) {
+    if (spec.speedBrake.factor_m2 > 0.0) return true;
+    for (const ControlSurfaceSpec& s : spec.surfaces) {
+        if (s.type == kSurfaceSpeedBrakeType) return true;
+    }
+    return false;
 }
 
 double totalMass(const VesselSpec& spec) {

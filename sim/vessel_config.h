@@ -76,6 +76,19 @@ struct TouchdownPointSpec {
     double longitudinalFriction = 0.1;
 };
 
+// A drag element: drag = state × factor × dynamic pressure, along the flow, acting at its
+// point (so it gives a moment too). The state is the position of what deploys it (0..1).
+struct DragElementSpec {
+    Vector3d position_m = Vector3d::Zero();
+    double factor_m2 = 0.0;
+};
+
+// Gear and retro covers move on their own levers at these rates (fraction of the travel
+// per second).
+struct LeverSpec {
+    double rate_pers = 1.0;
+};
+
 struct VesselSpec {
     std::string name;
     double emptyMass_kg = 0.0;
@@ -88,15 +101,24 @@ struct VesselSpec {
     AirfoilSpec wing;                            // vertical lift against the angle of attack
     AirfoilSpec fin;                             // side force against the slip angle
     std::vector<ControlSurfaceSpec> surfaces;
-    double fixedDragArea_m2 = 0.0;               // drag elements always out (gear down)
-    double speedBrakeDragArea_m2 = 0.0;          // drag of control surface 3 at full level
-    std::vector<TouchdownPointSpec> touchdownPoints;
+    double fixedDragArea_m2 = 0.0;               // drag always out, at the centre of mass
+    DragElementSpec gearDrag;                    // with the gear down
+    DragElementSpec retroCoverDrag;              // with the retro covers open
+    // A speed brake on control surface 3, drag at full level; 0: the vessel has no surface 3,
+    // commands to it do nothing and it reads 0.
+    DragElementSpec speedBrake;
+    LeverSpec gearLever;
+    LeverSpec retroCoverLever;
+    std::vector<TouchdownPointSpec> touchdownPoints;       // gear down
+    std::vector<TouchdownPointSpec> touchdownPointsGearUp;  // on the hull, gear not down
     int navReceivers = 4;
 };
 
 // The stock winged VTOL vessel with "easy" thrust figures and a propellant load that lets it
 // lift off on its hover engines.
 VesselSpec defaultVessel();
+
+bool hasSpeedBrake(const VesselSpec& spec);
 
 // A vessel from a JSON file; keys left out keep the default vessel's values.
 // Throws std::runtime_error naming the problem.

@@ -12,8 +12,12 @@ namespace {
 using test::FlyingVessel;
 constexpr int kMain = 0, kRetro = 1, kHover = 2;
 
-// High above the air, so only the controls act.
-FlyingVessel vacuumVessel() { return FlyingVessel(test::inFlight(500e3, 0.0, 0, 90.0, 0.0)); }
+// High above the air, so only the controls act; the retro covers open.
+FlyingVessel vacuumVessel() {
+    StartState start = test::inFlight(500e3, 0.0, 0, 90.0, 0.0);
+    start.retroCoversOpen = true;
+    return FlyingVessel(start);
+}
 
 TEST(Levels, MainEngineAxisIsSignedOnlyForItsSetter) {
     FlyingVessel f = vacuumVessel();
@@ -73,9 +77,9 @@ TEST(Levels, ControlSurfacesMoveAtOneUnitPerSecondAndArriveExactly) {
     EXPECT_GT(v.controlSurfaceLevel(4), 0.0);
     f.run(0.1);
     EXPECT_EQ(v.controlSurfaceLevel(4), 0.0);
-    v.setControlSurfaceLevel(3, 5.0);  // clamped, kept although the vessel has no flap
+    v.setControlSurfaceLevel(3, 5.0);  // the stock vessel has no surface 3
     f.run(1.1);
-    EXPECT_EQ(v.controlSurfaceLevel(3), 1.0);
+    EXPECT_EQ(v.controlSurfaceLevel(3), 0.0);
 }
 
 // +ω_x nose up, +ω_y nose left (heading falls), +ω_z roll right (bank falls).

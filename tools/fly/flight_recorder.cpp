@@ -120,11 +120,13 @@ void FlightRecorder::touchdown(const FrameSample& s) {
     result_.touchdownGroundSpeed_mps = previous_.groundSpeed_mps;
     result_.touchdownPitch_rad = previous_.pitch_rad;
     result_.touchdownBank_rad = previous_.bank_rad;
+    result_.touchdownGearUp = !previous_.gearDown;
     if (s.time_s - segmentStart_s_ >= kBounce_s) flownDown_ = engaged(previous_);
     restSince_s_ = -1.0;
     movingSince_s_ = -1.0;
-    if (previous_.sink_mps > kCrashSink_mps || std::fabs(previous_.pitch_rad) > kCrashAttitude_rad ||
-        std::fabs(previous_.bank_rad) > kCrashAttitude_rad) {
+    // The hull on the ground: a touchdown with the gear not fully down is a crash too.
+    if (!previous_.gearDown || previous_.sink_mps > kCrashSink_mps ||
+        std::fabs(previous_.pitch_rad) > kCrashAttitude_rad || std::fabs(previous_.bank_rad) > kCrashAttitude_rad) {
         end(Outcome::Crashed, s.padDistance_m);
     }
 }

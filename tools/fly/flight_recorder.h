@@ -22,6 +22,7 @@ struct FrameSample {
     double pitch_rad = 0.0;
     double bank_rad = 0.0;
     double propellant_kg = 0.0;
+    bool gearDown = true;     // fully down
     double padDistance_m = 0.0;
     int mode = -1;  // the autopilot's mode, -1 with the master switch off
     bool modeKnown = false;

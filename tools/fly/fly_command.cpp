@@ -18,11 +18,8 @@ namespace {
 
 // What one trip is asked to be, as typed.
 struct TripArgs {
-    // The default trip is one the cruise can finish: it hands over to the descent only once
-    // an orbit limiter has taken the main engine to zero, about 2000 km downrange, so trips
-    // between 20 km and about 3000 km overshoot their base (see the trips table).
     std::string from = "Cape Canaveral:0";
-    std::string to = "Kourou:0";
+    std::string to = "Habana:0";
     std::string airborne;  // "LAT,LNG,ALT,HEADING,SPEED"
     int mode = 3;
     double headingDeg = 0.0;
@@ -30,6 +27,8 @@ struct TripArgs {
     double timeLimit_s = 4 * 3600.0;
     std::string vesselFile;
     std::string worldFile;
+    std::string retroCovers = "open";  // or "closed": the pilot never opens them
+    std::string gear = "worked";       // or "down": the pilot never raises it
 };
 
 struct Outputs {
@@ -51,6 +50,13 @@ void addFlightOptions(CLI::App& app, TripArgs& a) {
     app.add_option("--time-limit", a.timeLimit_s, "Simulated time limit, s (default 14400)");
     app.add_option("--vessel", a.vesselFile, "Vessel description, JSON (default: the stock winged VTOL vessel)");
     app.add_option("--world", a.worldFile, "Bases and pads, JSON (default: the built-in twelve bases)");
+    app.add_option("--retro-covers", a.retroCovers,
+                   "open (default): the pilot opens the retro covers before engaging; closed: never")
+        ->check(CLI::IsMember({"open", "closed"}));
+    app.add_option("--gear", a.gear,
+                   "worked (default): the pilot raises and lowers the gear on the display's prompts; "
+                   "down: never raised")
+        ->check(CLI::IsMember({"worked", "down"}));
 }
 
 std::string lower(std::string s) {
@@ -117,6 +123,8 @@ TripSetup makeSetup(const TripArgs& a, const Outputs& out) {
         s.from = parsePlace(a.from, s.bases);
     }
     s.startHeadingDeg = a.headingDeg;
+    s.pilot.opensRetroCovers = a.retroCovers == "open";
+    s.pilot.raisesGear = a.gear == "worked";
     s.step_s = a.step_s;
     s.timeLimit_s = a.timeLimit_s;
     s.telemetryPath = out.telemetry;
@@ -244,7 +252,7 @@ void addFlyCommand(CLI::App& app, int& status) {
     auto args = std::make_shared<TripArgs>();
     auto out = std::make_shared<Outputs>();
     fly->add_option("--from", args->from, "Start base and pad, NAME[:PAD] (default \"Cape Canaveral:0\")");
-    fly->add_option("--to", args->to, "Destination base and pad, NAME[:PAD] (default Kourou:0)");
+    fly->add_option("--to", args->to, "Destination base and pad, NAME[:PAD] (default Habana:0)");
     addFlightOptions(*fly, *args);
     fly->add_flag("--json", out->json, "Print the summary as JSON");
     fly->add_option("--telemetry", out->telemetry, "Write one CSV row per frame (or per --telemetry-interval)");

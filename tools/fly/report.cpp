@@ -57,6 +57,7 @@ std::string fromPad(double distance_m) {
 
 std::string touchdownEnd(const TripResult& r) {
     std::string text = "touched down at " + format("%.1f m/s", r.touchdownSink_mps);
+    if (r.touchdownGearUp) text += " with the gear not down";
     // The attitude is named where it is what made the touchdown a crash.
     if (std::fabs(r.touchdownPitch_rad) * kRadToDeg > 30.0 || std::fabs(r.touchdownBank_rad) * kRadToDeg > 30.0) {
         text += " pitched " + format("%.0f°", r.touchdownPitch_rad * kRadToDeg) + " and banked " +

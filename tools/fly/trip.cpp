@@ -12,30 +12,12 @@
 namespace kst::tools {
 namespace {
 
-// Keys of the module's display, in the host's key codes.
-constexpr unsigned kKeyModeSelect = 0x22;  // G, the mode's selection key
-constexpr unsigned kKeyNextBase = 0x30;    // B
-constexpr unsigned kKeyPreviousBase = 0x2F;  // V
-constexpr unsigned kKeyNextPad = 0x19;     // P
-constexpr unsigned kKeyPreviousPad = 0x18; // O
-constexpr unsigned kKeySpace = 0x39;
-constexpr unsigned kKeyDigit1 = 0x02;
-constexpr unsigned kKeyDigit0 = 0x0B;
-
 constexpr double kProgressEvery_s = 0.25;
+constexpr double kGearUpAbove_m = 10.0;  // an airborne start lower than this has its gear down
 constexpr int kMasterOff = -1;
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void pressTimes(sim::SimHost& host, unsigned forward, unsigned backward, int steps, int count) {
-    // The shorter way round the list.
-    if (steps <= count - steps) {
-        for (int i = 0; i < steps; ++i) host.pressKey(0, forward);
-    } else {
-        for (int i = 0; i < count - steps; ++i) host.pressKey(0, backward);
-    }
 }
 
 std::string fileName(const char* path) {
@@ -74,6 +56,9 @@ sim::StartState startState(const TripSetup& s) {
         start.altitude_m = s.air.altitude_m;
         start.heading = s.air.headingDeg * sim::kDegToRad;
         start.airspeed_mps = s.air.airspeed_mps;
+        // In flight the gear is up, unless the pilot never raises it or the start is down on
+        // the ground.
+        start.gearDown = !s.pilot.raisesGear || s.air.altitude_m < kGearUpAbove_m;
     } else {
         const sim::Pad& pad = s.bases[static_cast<std::size_t>(s.from.base)].pads[static_cast<std::size_t>(s.from.pad)];
         start.landed = true;
@@ -104,7 +89,7 @@ double surfaceDistance(double lng1, double lat1, double lng2, double lat2) {
     return 2 * sim::kEarthRadius_m * std::asin(std::sqrt(std::min(1.0, h)));
 }
 
-Trip::Trip(TripSetup setup) : setup_(std::move(setup)), recorder_(setup_.timeLimit_s) {
+Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), recorder_(setup_.timeLimit_s) {
     if (!setup_.airborne) checkPlace(setup_.bases, setup_.from, "start");
     checkPlace(setup_.bases, setup_.to, "destination");
     if (!(setup_.step_s > 0.0 && setup_.step_s <= 0.1)) throw std::runtime_error("frame step must be in (0, 0.1] s");
@@ -139,13 +124,19 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), recorder_(setup_.timeLim
     if (telemetry_ != nullptr) {
         std::fputs("time_s,mode,lat_deg,lng_deg,alt_m,airspeed_mps,ground_speed_mps,vsi_mps,heading_deg,pitch_deg,"
                    "bank_deg,aoa_deg,slip_deg,main,retro,hover,elevator,aileron,speedbrake,trim,propellant_kg,"
-                   "dist_to_pad_m,contact,rcs_pitch,rcs_yaw,rcs_bank,rate_pitch,rate_yaw,rate_roll,navmodes,apoapsis_m,periapsis_m\n", telemetry_);
+                   "dist_to_pad_m,contact,rcs_pitch,rcs_yaw,rcs_bank,rate_pitch,rate_yaw,rate_roll,navmodes,apoapsis_m,periapsis_m,gear,retro_covers\n", telemetry_);
     }
 
-    if (mfd_ != nullptr) sim_->host().setPageListener(&Trip::onPage, this);
+    sim_->host().setPageListener(&Trip::onPage, this);
     modesKnown_ = sim_->plugin() != nullptr && sim_->plugin()->state() != nullptr;
     wallStart_s_ = wallSeconds();
-    engage();
+    Engagement target;
+    target.base = setup_.to.base;
+    target.baseCount = static_cast<int>(setup_.bases.size());
+    target.pad = setup_.to.pad;
+    target.padCount = static_cast<int>(setup_.bases[static_cast<std::size_t>(setup_.to.base)].pads.size());
+    if (setup_.airborne) target.modeDigit = setup_.airborneMode;
+    pilot_.engage(sim_->host(), sim_->vessel(), target);
     record();
 }
 
@@ -154,22 +145,9 @@ Trip::~Trip() {
     closePart(mfd_, mfdTemp_, setup_.mfdPath, finished_);
 }
 
-// As a pilot: open the module's display, step to the base and pad, engage.
-void Trip::engage() {
-    sim::SimHost& host = sim_->host();
-    if (!host.openDisplay(0, kKeyModeSelect)) throw std::runtime_error("the module registered no display mode");
-    const int baseCount = static_cast<int>(setup_.bases.size());
-    pressTimes(host, kKeyNextBase, kKeyPreviousBase, setup_.to.base, baseCount);
-    const int padCount = static_cast<int>(setup_.bases[static_cast<std::size_t>(setup_.to.base)].pads.size());
-    pressTimes(host, kKeyNextPad, kKeyPreviousPad, setup_.to.pad, padCount);
-    if (setup_.airborne) {
-        host.pressKey(0, setup_.airborneMode == 0 ? kKeyDigit0 : kKeyDigit1 + static_cast<unsigned>(setup_.airborneMode - 1));
-    }
-    host.pressKey(0, kKeySpace);
-}
-
 void Trip::frame() {
     if (finished_) return;
+    pilot_.act(sim_->time(), sim_->vessel());
     sim_->frame();
     record();
 }
@@ -208,6 +186,7 @@ FrameSample Trip::sample() const {
     s.pitch_rad = f.pitch;
     s.bank_rad = f.bank;
     s.propellant_kg = v.propellantMass();
+    s.gearDown = v.gearFullyDown();
     s.padDistance_m = distanceToPad();
     if (const AutopilotState* state = modesKnown_ ? sim_->plugin()->state() : nullptr) {
         s.modeKnown = true;
@@ -229,7 +208,7 @@ void Trip::writeTelemetry() {
     constexpr double d = 180.0 / sim::kPi;
     std::fprintf(telemetry_,
                  "%.4f,%d,%.7f,%.7f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,"
-                 "%.3f,%.2f,%d,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,%d,%.0f,%.0f\n",
+                 "%.3f,%.2f,%d,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,%d,%.0f,%.0f,%.3f,%.3f\n",
                  sim_->time(), lastMode_, f.latitude * d, f.longitude * d, f.altitude_m, f.airspeed_mps,
                  std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z()), f.horizonAirspeed_mps.y(),
                  f.heading * d, f.pitch * d, f.bank * d, f.angleOfAttack * d, f.slipAngle * d, v.engineLevel(0),
@@ -238,7 +217,8 @@ void Trip::writeTelemetry() {
                  distanceToPad(), v.groundContact() ? 1 : 0, v.thrusterGroupLevel(3) - v.thrusterGroupLevel(4),
                  v.thrusterGroupLevel(5) - v.thrusterGroupLevel(6), v.thrusterGroupLevel(8) - v.thrusterGroupLevel(7),
                  f.angularVelocity_radps.x(), f.angularVelocity_radps.y(), f.angularVelocity_radps.z(),
-                 (v.navmodeActive(2) ? 2 : 0) + (v.navmodeActive(7) ? 70 : 0), f.apoapsis_m, f.periapsis_m);
+                 (v.navmodeActive(2) ? 2 : 0) + (v.navmodeActive(7) ? 70 : 0), f.apoapsis_m, f.periapsis_m,
+                 v.gearPosition(), v.retroCoverPosition());
 }
 
 void Trip::showProgress() {
@@ -255,6 +235,8 @@ void Trip::showProgress() {
 
 void Trip::onPage(void* context, int display, const sim::TextSurface& page) {
     auto* self = static_cast<Trip*>(context);
+    self->pilot_.seePage(self->sim_->time(), page);
+    if (self->mfd_ == nullptr) return;
     std::fprintf(self->mfd_, "== t %.1f s, display %d\n", self->sim_->time(), display);
     page.writeTo(self->mfd_);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fly/flight_recorder.h"
+#include "fly/pilot.h"
 #include "fly/trip_result.h"
 #include "sim/simulation.h"
 
@@ -36,6 +37,7 @@ struct TripSetup {
     Airborne air;
     int airborneMode = 3;      // mode selected with its digit key before engaging in flight
     double startHeadingDeg = 0.0;
+    PilotHabits pilot;
     double step_s = 1.0 / 60.0;
     double timeLimit_s = 4 * 3600.0;
     std::string telemetryPath;  // empty: none
@@ -60,7 +62,6 @@ public:
     sim::Simulation& simulation() { return *sim_; }
 
 private:
-    void engage();
     void record();
     FrameSample sample() const;
     void writeTelemetry();
@@ -70,6 +71,7 @@ private:
 
     TripSetup setup_;
     std::unique_ptr<sim::Simulation> sim_;
+    Pilot pilot_;
     TripResult result_;  // what the recorder does not see: names, trip distance
     FlightRecorder recorder_;
     std::FILE* telemetry_ = nullptr;

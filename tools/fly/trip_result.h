@@ -43,6 +43,7 @@ struct TripResult {
     double touchdownGroundSpeed_mps = 0.0;
     double touchdownPitch_rad = 0.0;
     double touchdownBank_rad = 0.0;
+    bool touchdownGearUp = false;     // the gear was not fully down
     bool belowSurface = false;        // crashed by passing through the planet's surface
     double restDistance_m = 0.0;      // where it came to rest, or was at the end
     double flightTime_s = 0.0;        // first lift-off to the last touchdown (or to the end)

@@ -1,0 +1,51 @@
+// The pilot of `kst fly`: opens the retro covers, opens the module's display, selects the
+// destination base and pad and engages; in flight works the gear as the display's prompts
+// tell a pilot to, a moment after a prompt appears.
+#pragma once
+
+#include "sim/sim_host.h"
+#include "sim/sim_vessel.h"
+#include "sim/text_surface.h"
+
+namespace kst::tools {
+
+struct PilotHabits {
+    bool opensRetroCovers = true;  // --retro-covers closed: never
+    bool raisesGear = true;        // --gear down: the gear is never raised
+    double reaction_s = 1.5;       // from a prompt appearing to the lever
+};
+
+// What to select, as the pilot's key presses reach it.
+struct Engagement {
+    int base = 0;
+    int baseCount = 1;
+    int pad = 0;
+    int padCount = 1;
+    int modeDigit = -1;  // in flight: the mode's digit pressed before the space bar; -1 none
+};
+
+enum class GearPrompt { None, Up, Down };
+
+// Which gear prompt a page shows; a page showing both asks for the gear down.
+GearPrompt gearPrompt(const sim::TextSurface& page);
+
+class Pilot {
+public:
+    explicit Pilot(PilotHabits habits = {}) : habits_(habits) {}
+
+    // Throws std::runtime_error when the module registered no display mode.
+    void engage(sim::SimHost& host, sim::SimVessel& vessel, const Engagement& target);
+    // A redrawn page, as the pilot reads it.
+    void seePage(double time_s, const sim::TextSurface& page);
+    // Each frame, before the host's step: the lever the last prompt asked for, once the
+    // reaction time has passed.
+    void act(double time_s, sim::SimVessel& vessel);
+
+private:
+    PilotHabits habits_;
+    GearPrompt lastSeen_ = GearPrompt::None;
+    GearPrompt pending_ = GearPrompt::None;
+    double due_s_ = 0.0;
+};
+
+}  // namespace kst::tools
