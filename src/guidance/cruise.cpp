@@ -122,10 +122,15 @@ void elevatorBySpeed(host::Vessel& vessel) {
     }
 }
 
+// The periapsis limiter sets the level from the periapsis every frame, so riding the limit it
+// would hand back each frame what the descent start took away. Once the descent is due it may
+// only lower the level.
 void orbitLimiters(host::Vessel& vessel, const NavSnapshot& nav) {
     if (nav.periapsisDist > kPeriapsisLimit_m) {
-        cmd::setEngineLevel(vessel, kMainEngine,
-                            (kPeriapsisZeroThrust_m - nav.periapsisDist) / kPeriapsisGain_m);
+        const double limit = (kPeriapsisZeroThrust_m - nav.periapsisDist) / kPeriapsisGain_m;
+        if (!descentDue(nav) || limit < vessel.engineLevel(kMainEngine)) {
+            cmd::setEngineLevel(vessel, kMainEngine, limit);
+        }
     }
     if (nav.apoapsisDist > kApoapsisLimit_m) cmd::setEngineLevel(vessel, kMainEngine, 0.0);
 }

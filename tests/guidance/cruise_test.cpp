@@ -242,6 +242,41 @@ TEST_F(CruiseDescentStart, HandsOverAfterAShallowPeriapsisCut) {
     EXPECT_EQ(stepDownToDescent(*this, v, 40), 20);
 }
 
+// Riding the periapsis limit, the limiter would set the level anew each frame; once the
+// descent is due it only lowers it, so the step-down still reaches zero.
+TEST_F(CruiseDescentStart, RidingThePeriapsisLimitStillHandsOver) {
+    v.peDist = 4000058.0;  // limiter level 0.042 every frame
+    v.mainLevel = 0.042;
+    EXPECT_EQ(stepDownToDescent(*this, v, 40), 21);
+}
+
+struct LimiterCase {
+    const char* why;
+    double distance_m;  // 500 km: descent due; 1000 km: not due
+    double levelBefore;
+    double levelAfter;
+};
+
+void PrintTo(const LimiterCase& c, std::ostream* os) { *os << c.why; }
+
+class CruisePeriapsisLimiter : public CruiseDescentStart,
+                               public ::testing::WithParamInterface<LimiterCase> {};
+
+TEST_P(CruisePeriapsisLimiter, RaisesTheLevelOnlyWhileNoDescentIsDue) {
+    const LimiterCase c = GetParam();
+    setDistanceToBase(c.distance_m);
+    v.peDist = 4000050.0;  // limiter level 0.05
+    v.mainLevel = c.levelBefore;
+    frame(kCruise);
+    EXPECT_NEAR(v.mainLevel, c.levelAfter, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CruisePeriapsisLimiter,
+    ::testing::Values(LimiterCase{"due, level below the limit: not raised", 500000.0, 0.02, 0.018},
+                      LimiterCase{"due, level above the limit: lowered", 500000.0, 0.5, 0.048},
+                      LimiterCase{"not due: set as ever", 1000000.0, 0.02, 0.05}));
+
 TEST_F(CruiseDescentStart, StartsOnceTheApoapsisLimiterHasCutTheEngine) {
     v.apDist = 6460000.0;
     frame(kCruise);

@@ -169,6 +169,13 @@ TripArgs parseTripLine(const std::string& line, const TripArgs& defaults) {
     return a;
 }
 
+// A file named on a trips line is found relative to the trips file.
+std::string besideTrips(const std::string& tripsPath, const std::string& file) {
+    if (file.empty() || file.front() == '/') return file;
+    const std::size_t slash = tripsPath.rfind('/');
+    return slash == std::string::npos ? file : tripsPath.substr(0, slash + 1) + file;
+}
+
 std::vector<TripArgs> readTrips(const std::string& path, const TripArgs& defaults) {
     std::ifstream file(path);
     if (!file) throw std::runtime_error("cannot open trips file '" + path + "'");
@@ -178,7 +185,10 @@ std::vector<TripArgs> readTrips(const std::string& path, const TripArgs& default
         const std::size_t start = line.find_first_not_of(" \t\r");
         if (start == std::string::npos || line[start] == '#') continue;
         try {
-            trips.push_back(parseTripLine(line, defaults));
+            TripArgs trip = parseTripLine(line, defaults);
+            if (trip.vesselFile != defaults.vesselFile) trip.vesselFile = besideTrips(path, trip.vesselFile);
+            if (trip.worldFile != defaults.worldFile) trip.worldFile = besideTrips(path, trip.worldFile);
+            trips.push_back(trip);
         } catch (const std::exception& e) {
             throw std::runtime_error(path + ":" + std::to_string(number) + ": " + e.what());
         }
