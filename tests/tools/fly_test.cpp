@@ -205,7 +205,9 @@ TEST_F(Fly, OutcomeIsJudgedOnTheWholeFlight) {
         // The cruise start flies on to its pad; the others end without landing.
         const bool onPad = summary.at("outcome") == "landed on the pad";
         EXPECT_EQ(run.status, onPad ? 0 : 1) << c.args << "\n" << run.out;
-        if (!onPad) EXPECT_FALSE(summary.at("why").get<std::string>().empty()) << c.args;
+        if (!onPad) {
+            EXPECT_FALSE(summary.at("why").get<std::string>().empty()) << c.args;
+        }
         EXPECT_GT(summary.at("flight_time_s").get<double>(), 1.0) << c.args;
     }
 }
