@@ -48,7 +48,8 @@ void addDragElement(const DragElementSpec& element, double state, const Flow& fl
 void addSurfaces(const VesselSpec& spec, const Flow& flow, const Vector3d& liftUp, const Vector3d& sideRight,
                  const ControlSurfaceLevels& levels, AeroOutput& out) {
     for (const ControlSurfaceSpec& s : spec.surfaces) {
-        const double level = levels.level[s.type];
+        if (s.type < 0 || s.type >= kSurfaceTypes) continue;  // the vessel file refuses these
+        const double level = levels.level[static_cast<std::size_t>(s.type)];
         if (level == 0.0) continue;
         const double lift = level * s.area_m2 * flow.dynamicPressure * s.liftSlope;
         Vector3d force = Vector3d::Zero();
@@ -81,12 +82,18 @@ Vector3d unitOr(const Vector3d& v, const Vector3d& fallback) {
 
 }  // namespace
 
+// Safe for any `at`, NaN included (it takes the first row), and for tables of unequal or no
+// length (only the rows both columns have count).
 double interpolate(const std::vector<double>& x, const std::vector<double>& y, double at) {
-    if (at <= x.front()) return y.front();
-    if (at >= x.back()) return y.back();
-    const auto upper = std::upper_bound(x.begin(), x.end(), at);
-    const std::size_t i = static_cast<std::size_t>(upper - x.begin());
-    const double t = (at - x[i - 1]) / (x[i] - x[i - 1]);
+    const std::size_t rows = std::min(x.size(), y.size());
+    if (rows == 0) return 0.0;
+    if (!(at > x.front()) || rows == 1) return y.front();
+    if (at >= x[rows - 1]) return y[rows - 1];
+    const auto upper = std::upper_bound(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(rows), at);
+    const std::size_t i = std::clamp<std::size_t>(static_cast<std::size_t>(upper - x.begin()), 1, rows - 1);
+    const double span = x[i] - x[i - 1];
+    if (!(span > 0.0)) return y[i];
+    const double t = (at - x[i - 1]) / span;
     return y[i - 1] + t * (y[i] - y[i - 1]);
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/earth.h"
+#include "sim/json_fields.h"
 
 namespace kst::sim {
 namespace {
@@ -92,31 +93,63 @@ std::vector<Base> builtInBases() {
     };
 }
 
-std::vector<Base> loadBases(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("cannot open world file '" + path + "'");
-    nlohmann::json json;
+namespace {
+
+// What a world file may say.
+constexpr Range kLongitude_deg{-180.0, 180.0};
+constexpr Range kLatitude_deg{-90.0, 90.0};
+constexpr double kNavBandLow_MHz = 108.0;   // the landing-aid band; 0 is no transmitter
+constexpr double kNavBandHigh_MHz = 139.95;
+constexpr int kMaxPadStatus = 2;
+constexpr std::size_t kMaxBases = 1000;
+constexpr std::size_t kMaxPads = 100;
+
+Pad readPad(const nlohmann::json& j, const std::string& path) {
+    const Fields f(j, path, {"lng", "lat", "freq", "status"});
+    Pad out{f.number("lng", kLongitude_deg) * kDegToRad, f.number("lat", kLatitude_deg) * kDegToRad,
+            f.number("freq", 0.0, {0.0, kNavBandHigh_MHz}), f.integer("status", 0, 0, kMaxPadStatus)};
+    if (out.frequency_MHz != 0.0 && out.frequency_MHz < kNavBandLow_MHz) {
+        throw std::runtime_error(f.where("freq") + ": must be 0 (no transmitter) or 108 to 139.95 MHz");
+    }
+    return out;
+}
+
+Base readBase(const nlohmann::json& j, const std::string& path) {
+    const Fields f(j, path, {"name", "lng", "lat", "pads"});
+    Base out{f.text("name", ""), f.number("lng", kLongitude_deg) * kDegToRad,
+             f.number("lat", kLatitude_deg) * kDegToRad, {}};
+    if (out.name.empty()) throw std::runtime_error(path + ": needs a non-empty \"name\"");
+    const nlohmann::json& pads = checkedArray(f.at("pads"), f.where("pads"), 0, kMaxPads);
+    for (std::size_t i = 0; i < pads.size(); ++i) {
+        out.pads.push_back(readPad(pads[i], f.where("pads") + "[" + std::to_string(i) + "]"));
+    }
+    if (out.pads.empty()) throw std::runtime_error("base '" + out.name + "' has no pads");
+    return out;
+}
+
+}  // namespace
+
+std::vector<Base> readBases(std::istream& in, const std::string& fileName) {
     try {
-        json = nlohmann::json::parse(file);
+        const nlohmann::json json = parseStrictJson(in);
+        const Fields f(json, "", {"bases"});
+        const nlohmann::json& list = checkedArray(f.at("bases"), "bases", 0, kMaxBases);
         std::vector<Base> bases;
-        for (const auto& b : json.at("bases")) {
-            Base out{b.at("name").get<std::string>(), b.at("lng").get<double>() * kDegToRad,
-                     b.at("lat").get<double>() * kDegToRad, {}};
-            for (const auto& p : b.at("pads")) {
-                out.pads.push_back(Pad{p.at("lng").get<double>() * kDegToRad,
-                                       p.at("lat").get<double>() * kDegToRad, p.value("freq", 0.0),
-                                       p.value("status", 0)});
-            }
-            if (out.pads.empty()) throw std::runtime_error("base '" + out.name + "' has no pads");
-            bases.push_back(std::move(out));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            bases.push_back(readBase(list[i], "bases[" + std::to_string(i) + "]"));
         }
         if (bases.empty()) throw std::runtime_error("no bases");
         return bases;
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error("world file '" + path + "': " + e.what());
+        throw std::runtime_error("world file '" + fileName + "': " + e.what());
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error("world file '" + path + "': " + e.what());
+        throw std::runtime_error("world file '" + fileName + "': " + e.what());
     }
+}
+
+std::vector<Base> loadBases(const std::string& path) {
+    std::ifstream file = openJsonFile(path, "world file");
+    return readBases(file, path);
 }
 
 }  // namespace kst::sim

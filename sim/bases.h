@@ -1,6 +1,7 @@
 // Earth's surface bases and their landing pads.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ std::vector<Base> builtInBases();
 
 // Bases from a JSON file: {"bases": [{"name", "lng", "lat", "pads": [{"lng", "lat",
 // "freq", "status"}]}]}, angles in degrees, "freq" in MHz (0 or absent: no transmitter).
-// Throws std::runtime_error naming the problem.
+// Unknown or repeated keys and numbers out of range (latitude beyond ±90°, longitude beyond
+// ±180°, a frequency outside the landing-aid band) are refused.
+// Throws std::runtime_error naming the file and the problem.
 std::vector<Base> loadBases(const std::string& path);
+// The same from JSON text; `fileName` names it in messages.
+std::vector<Base> readBases(std::istream& in, const std::string& fileName);
 
 }  // namespace kst::sim

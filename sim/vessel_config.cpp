@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/control_surfaces.h"
 #include "sim/earth.h"
+#include "sim/json_fields.h"
 
 namespace kst::sim {
 namespace {
@@ -129,42 +131,77 @@ void addGear(VesselSpec& spec) {
     spec.retroCoverLever = {0.3};  // 3.3 s
 }
 
-std::vector<TouchdownPointSpec> readTouchdown(const nlohmann::json& points) {
-    std::vector<TouchdownPointSpec> out;
-    for (const auto& t : points) {
-        out.push_back({vec(t.at("pos")), t.value("stiffness", 1e6), t.value("damping", 1e5),
-                       t.value("lateral", 1.6), t.value("longitudinal", 0.1)});
-    }
+// What a vessel file may say: every number finite and within these ranges.
+constexpr Range kPosition_m{-1000.0, 1000.0};
+constexpr Range kDirection{-1.0e6, 1.0e6};
+constexpr Range kMass_kg{1.0, 1.0e7};
+constexpr Range kCapacity_kg{0.0, 1.0e7};
+constexpr Range kThrust_N{0.0, 1.0e8};
+constexpr Range kExhaustVelocity_mps{1.0, 1.0e6};
+constexpr Range kFraction{0.0, 1.0};
+constexpr Range kInertia_m2{0.1, 1.0e4};  // below this an attitude thruster spins the vessel apart
+constexpr Range kArea_m2{0.0, 1.0e5};
+constexpr Range kRotationDrag{0.0, 100.0};
+constexpr Range kChord_m{0.0, 1000.0};
+constexpr Range kAspectRatio{0.1, 100.0};  // induced drag divides by it
+constexpr Range kEfficiency{0.1, 1.0};
+constexpr Range kDragCoefficient{0.0, 10.0};
+constexpr Range kAngle_deg{-180.0, 180.0};
+constexpr Range kCoefficient{-10.0, 10.0};
+constexpr Range kStiffness_Npm{1.0e3, 1.0e8};
+constexpr Range kDamping_Nspm{0.0, 1.0e8};
+constexpr Range kFriction{0.0, 10.0};
+constexpr Range kLeverRate_pers{0.001, 100.0};  // fraction of the travel a second
+constexpr std::size_t kMaxTanks = 64;
+constexpr std::size_t kMaxThrusters = 256;
+constexpr std::size_t kMaxSurfaces = 64;
+constexpr std::size_t kMaxTouchdownPoints = 64;
+constexpr std::size_t kMaxTableRows = 1000;
+
+Vector3d vec(const nlohmann::json& j, const std::string& what, Range range = kPosition_m) {
+    checkedArray(j, what, 3, 3);
+    Vector3d v;
+    for (int i = 0; i < 3; ++i) v[i] = checkedNumber(j[static_cast<std::size_t>(i)], what + "[" + std::to_string(i) + "]", range);
+    return v;
+}
+
+Vector3d vec(const Fields& f, const char* key, Range range = kPosition_m) { return vec(f.at(key), f.where(key), range); }
+
+std::vector<double> numbers(const nlohmann::json& j, const std::string& what, Range range) {
+    checkedArray(j, what, 2, kMaxTableRows);
+    std::vector<double> out;
+    for (std::size_t i = 0; i < j.size(); ++i) out.push_back(checkedNumber(j[i], what + "[" + std::to_string(i) + "]", range));
     return out;
 }
 
-void readDragElement(const nlohmann::json& j, const char* key, DragElementSpec& element) {
-    if (!j.contains(key)) return;
-    const auto& e = j[key];
-    if (e.contains("pos")) element.position_m = vec(e["pos"]);
-    element.factor_m2 = e.value("factor", element.factor_m2);
-}
-
-void readAirfoil(const nlohmann::json& j, AirfoilSpec& foil) {
-    if (j.contains("pos")) foil.position_m = vec(j["pos"]);
-    foil.chord_m = j.value("chord", foil.chord_m);
-    foil.area_m2 = j.value("area", foil.area_m2);
-    foil.aspectRatio = j.value("aspect", foil.aspectRatio);
-    foil.efficiency = j.value("efficiency", foil.efficiency);
-    foil.sinSquaredDrag = j.value("sin2drag", foil.sinSquaredDrag);
-    foil.zeroLiftDrag = j.value("cd0", foil.zeroLiftDrag);
-    if (j.contains("table")) {
-        const auto& t = j["table"];
-        foil.table.angle.clear();
-        for (double a : t.at("angleDeg")) foil.table.angle.push_back(a * kDegToRad);
-        foil.table.lift = t.at("lift").get<std::vector<double>>();
-        foil.table.moment = t.value("moment", std::vector<double>{});
-        if (foil.table.lift.size() != foil.table.angle.size() ||
-            (!foil.table.moment.empty() && foil.table.moment.size() != foil.table.angle.size()) ||
-            foil.table.angle.size() < 2) {
-            throw std::runtime_error("airfoil table: angleDeg, lift and moment differ in length");
+void readTable(const nlohmann::json& j, const std::string& path, LiftTable& table) {
+    const Fields f(j, path, {"angleDeg", "lift", "moment"});
+    const std::vector<double> angles = numbers(f.at("angleDeg"), f.where("angleDeg"), kAngle_deg);
+    for (std::size_t i = 1; i < angles.size(); ++i) {
+        if (!(angles[i] > angles[i - 1])) {
+            throw std::runtime_error(f.where("angleDeg") + ": angles must increase, but [" + std::to_string(i) +
+                                     "] does not exceed the one before");
         }
     }
+    table.angle.clear();
+    for (double a : angles) table.angle.push_back(a * kDegToRad);
+    table.lift = numbers(f.at("lift"), f.where("lift"), kCoefficient);
+    table.moment = f.has("moment") ? numbers(f.at("moment"), f.where("moment"), kCoefficient) : std::vector<double>{};
+    if (table.lift.size() != table.angle.size() || (!table.moment.empty() && table.moment.size() != table.angle.size())) {
+        throw std::runtime_error(path + ": angleDeg, lift and moment differ in length");
+    }
+}
+
+void readAirfoil(const nlohmann::json& j, const std::string& path, AirfoilSpec& foil) {
+    const Fields f(j, path, {"pos", "chord", "area", "aspect", "efficiency", "sin2drag", "cd0", "table"});
+    if (f.has("pos")) foil.position_m = vec(f, "pos");
+    foil.chord_m = f.number("chord", foil.chord_m, kChord_m);
+    foil.area_m2 = f.number("area", foil.area_m2, kArea_m2);
+    foil.aspectRatio = f.number("aspect", foil.aspectRatio, kAspectRatio);
+    foil.efficiency = f.number("efficiency", foil.efficiency, kEfficiency);
+    foil.sinSquaredDrag = f.number("sin2drag", foil.sinSquaredDrag, kDragCoefficient);
+    foil.zeroLiftDrag = f.number("cd0", foil.zeroLiftDrag, kDragCoefficient);
+    if (f.has("table")) readTable(f.at("table"), f.where("table"), foil.table);
 }
 
 const std::map<std::string, int>& groupNames() {
@@ -177,47 +214,96 @@ const std::map<std::string, int>& groupNames() {
     return names;
 }
 
-SurfaceAxis surfaceAxis(const std::string& name) {
+SurfaceAxis surfaceAxis(const std::string& name, const std::string& what) {
     if (name == "xpos") return SurfaceAxis::XPos;
     if (name == "xneg") return SurfaceAxis::XNeg;
     if (name == "ypos") return SurfaceAxis::YPos;
     if (name == "yneg") return SurfaceAxis::YNeg;
-    throw std::runtime_error("surface axis '" + name + "' is not xpos, xneg, ypos or yneg");
+    throw std::runtime_error(what + ": '" + name + "' is not xpos, xneg, ypos or yneg");
 }
 
-void readThrusters(const nlohmann::json& j, VesselSpec& spec) {
+std::string element(const std::string& what, std::size_t i) { return what + "[" + std::to_string(i) + "]"; }
+
+void readTanks(const Fields& top, VesselSpec& spec) {
+    const nlohmann::json& tanks = checkedArray(top.at("tanks"), top.where("tanks"), 1, kMaxTanks);
+    spec.tanks.clear();
+    for (std::size_t i = 0; i < tanks.size(); ++i) {
+        const Fields f(tanks[i], element(top.where("tanks"), i), {"capacity", "initial"});
+        const double capacity = f.number("capacity", kCapacity_kg);
+        spec.tanks.push_back({capacity, f.number("initial", capacity, {0.0, capacity})});
+    }
+}
+
+void readThrusters(const Fields& top, VesselSpec& spec) {
+    const nlohmann::json& thrusters = checkedArray(top.at("thrusters"), top.where("thrusters"), 0, kMaxThrusters);
+    const int lastTank = static_cast<int>(spec.tanks.size()) - 1;
     spec.thrusters.clear();
-    for (const auto& t : j.at("thrusters")) {
+    for (std::size_t i = 0; i < thrusters.size(); ++i) {
+        const Fields f(thrusters[i], element(top.where("thrusters"), i),
+                       {"pos", "dir", "thrust", "isp", "pressureLoss", "tank"});
         ThrusterSpec out;
-        out.position_m = vec(t.at("pos"));
-        out.direction = vec(t.at("dir")).normalized();
-        out.maxThrust_N = t.at("thrust").get<double>();
-        out.exhaustVelocity_mps = t.value("isp", out.exhaustVelocity_mps);
-        out.pressureLoss = t.value("pressureLoss", 0.0);
-        out.tank = t.value("tank", 0);
+        out.position_m = vec(f, "pos");
+        const Vector3d direction = vec(f, "dir", kDirection);
+        if (!(direction.norm() > 1e-6)) throw std::runtime_error(f.where("dir") + ": must not be zero");
+        out.direction = direction.normalized();
+        out.maxThrust_N = f.number("thrust", kThrust_N);
+        out.exhaustVelocity_mps = f.number("isp", out.exhaustVelocity_mps, kExhaustVelocity_mps);
+        out.pressureLoss = f.number("pressureLoss", 0.0, kFraction);
+        out.tank = f.integer("tank", 0, 0, lastTank);
         spec.thrusters.push_back(out);
     }
-    for (auto& group : spec.groups) group.clear();
-    for (const auto& [name, members] : j.at("groups").items()) {
+    const nlohmann::json& groups = top.at("groups");
+    if (!groups.is_object()) throw std::runtime_error(top.where("groups") + ": must be an object");
+    for (const auto& [name, members] : groups.items()) {
         const auto it = groupNames().find(name);
-        if (it == groupNames().end()) throw std::runtime_error("unknown thruster group '" + name + "'");
-        spec.groups[it->second] = members.get<std::vector<int>>();
+        const std::string what = top.where("groups") + "." + name;
+        if (it == groupNames().end()) throw std::runtime_error("unknown key '" + what + "' (not a thruster group)");
+        checkedArray(members, what, 0, kMaxThrusters);
+        std::vector<int>& group = spec.groups[static_cast<std::size_t>(it->second)];
+        group.clear();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            group.push_back(checkedInteger(members[i], element(what, i), 0, static_cast<int>(spec.thrusters.size()) - 1));
+        }
     }
 }
 
-void validate(const VesselSpec& spec) {
-    if (spec.emptyMass_kg <= 0) throw std::runtime_error("emptyMass must be positive");
-    if (spec.tanks.empty()) throw std::runtime_error("the vessel needs a tank");
-    for (const TankSpec& t : spec.tanks) {
-        if (t.initial_kg < 0 || t.initial_kg > t.capacity_kg) {
-            throw std::runtime_error("tank load outside 0..capacity");
-        }
+void readSurfaces(const Fields& top, VesselSpec& spec) {
+    const nlohmann::json& surfaces = checkedArray(top.at("surfaces"), top.where("surfaces"), 0, kMaxSurfaces);
+    spec.surfaces.clear();
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        const Fields f(surfaces[i], element(top.where("surfaces"), i), {"type", "pos", "area", "dcl", "axis"});
+        const int type = checkedInteger(f.at("type"), f.where("type"), 0, kSurfaceTypes - 1);
+        spec.surfaces.push_back({type, vec(f, "pos"),
+                                 f.number("area", kArea_m2), f.number("dcl", 1.7, kCoefficient),
+                                 surfaceAxis(f.text("axis", "xpos"), f.where("axis"))});
     }
+}
+
+std::vector<TouchdownPointSpec> readTouchdownPoints(const Fields& top, const char* key) {
+    const nlohmann::json& points = checkedArray(top.at(key), top.where(key), 3, kMaxTouchdownPoints);
+    std::vector<TouchdownPointSpec> out;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Fields f(points[i], element(top.where(key), i), {"pos", "stiffness", "damping", "lateral", "longitudinal"});
+        out.push_back({vec(f, "pos"), f.number("stiffness", 1e6, kStiffness_Npm), f.number("damping", 1e5, kDamping_Nspm),
+                       f.number("lateral", 1.6, kFriction), f.number("longitudinal", 0.1, kFriction)});
+    }
+    return out;
+}
+
+// A drag element: a drag area acting at a point of the vessel.
+void readDragElement(const Fields& top, const char* key, DragElementSpec& drag) {
+    if (!top.has(key)) return;
+    const Fields f(top.at(key), top.where(key), {"pos", "factor"});
+    if (f.has("pos")) drag.position_m = vec(f, "pos");
+    drag.factor_m2 = f.number("factor", drag.factor_m2, kArea_m2);
+}
+
+// What the fields cannot show one at a time.
+void validate(const VesselSpec& spec) {
     for (const ThrusterSpec& t : spec.thrusters) {
         if (t.tank < 0 || t.tank >= static_cast<int>(spec.tanks.size())) {
             throw std::runtime_error("thruster tank index out of range");
         }
-        if (t.exhaustVelocity_mps <= 0) throw std::runtime_error("thruster isp must be positive");
     }
     for (const auto& group : spec.groups) {
         for (int i : group) {
@@ -255,48 +341,38 @@ VesselSpec defaultVessel() {
     return spec;
 }
 
-VesselSpec loadVessel(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("cannot open vessel file '" + path + "'");
+VesselSpec readVessel(std::istream& in, const std::string& fileName) {
     VesselSpec spec = defaultVessel();
     try {
-        const nlohmann::json j = nlohmann::json::parse(file);
-        spec.name = j.value("name", spec.name);
-        spec.emptyMass_kg = j.value("emptyMass", spec.emptyMass_kg);
-        if (j.contains("tanks")) {
-            spec.tanks.clear();
-            for (const auto& t : j["tanks"]) {
-                const double capacity = t.at("capacity").get<double>();
-                spec.tanks.push_back({capacity, t.value("initial", capacity)});
-            }
-        }
-        if (j.contains("thrusters") || j.contains("groups")) readThrusters(j, spec);
-        if (j.contains("pmi")) spec.pmi_m2 = vec(j["pmi"]);
-        if (j.contains("crossSections")) spec.crossSections_m2 = vec(j["crossSections"]);
-        if (j.contains("rotationDrag")) spec.rotationDrag = vec(j["rotationDrag"]);
-        if (j.contains("wing")) readAirfoil(j["wing"], spec.wing);
-        if (j.contains("fin")) readAirfoil(j["fin"], spec.fin);
-        if (j.contains("surfaces")) {
-            spec.surfaces.clear();
-            for (const auto& s : j["surfaces"]) {
-                spec.surfaces.push_back({s.at("type").get<int>(), vec(s.at("pos")), s.at("area").get<double>(),
-                                         s.value("dcl", 1.7), surfaceAxis(s.value("axis", std::string("xpos")))});
-            }
-        }
-        spec.fixedDragArea_m2 = j.value("fixedDrag", spec.fixedDragArea_m2);
-        spec.speedBrake.factor_m2 = j.value("speedBrakeDrag", spec.speedBrake.factor_m2);
-        readDragElement(j, "speedBrake", spec.speedBrake);
-        readDragElement(j, "gearDrag", spec.gearDrag);
-        readDragElement(j, "retroCoverDrag", spec.retroCoverDrag);
-        spec.gearLever.rate_pers = j.value("gearRate", spec.gearLever.rate_pers);
-        spec.retroCoverLever.rate_pers = j.value("retroCoverRate", spec.retroCoverLever.rate_pers);
-        if (j.contains("touchdown")) spec.touchdownPoints = readTouchdown(j["touchdown"]);
-        if (j.contains("touchdownGearUp")) spec.touchdownPointsGearUp = readTouchdown(j["touchdownGearUp"]);
+        const nlohmann::json j = parseStrictJson(in);
+        const Fields f(j, "", {"name", "emptyMass", "tanks", "thrusters", "groups", "pmi", "crossSections",
+                               "rotationDrag", "wing", "fin", "surfaces", "fixedDrag", "speedBrakeDrag",
+                               "speedBrake", "gearDrag", "retroCoverDrag", "gearRate", "retroCoverRate",
+                               "touchdown", "touchdownGearUp"});
+        spec.name = f.text("name", spec.name);
+        spec.emptyMass_kg = f.number("emptyMass", spec.emptyMass_kg, kMass_kg);
+        if (f.has("tanks")) readTanks(f, spec);
+        if (f.has("thrusters") || f.has("groups")) readThrusters(f, spec);
+        if (f.has("pmi")) spec.pmi_m2 = vec(f, "pmi", kInertia_m2);
+        if (f.has("crossSections")) spec.crossSections_m2 = vec(f, "crossSections", kArea_m2);
+        if (f.has("rotationDrag")) spec.rotationDrag = vec(f, "rotationDrag", kRotationDrag);
+        if (f.has("wing")) readAirfoil(f.at("wing"), "wing", spec.wing);
+        if (f.has("fin")) readAirfoil(f.at("fin"), "fin", spec.fin);
+        if (f.has("surfaces")) readSurfaces(f, spec);
+        spec.fixedDragArea_m2 = f.number("fixedDrag", spec.fixedDragArea_m2, kArea_m2);
+        spec.speedBrake.factor_m2 = f.number("speedBrakeDrag", spec.speedBrake.factor_m2, kArea_m2);
+        readDragElement(f, "speedBrake", spec.speedBrake);
+        readDragElement(f, "gearDrag", spec.gearDrag);
+        readDragElement(f, "retroCoverDrag", spec.retroCoverDrag);
+        spec.gearLever.rate_pers = f.number("gearRate", spec.gearLever.rate_pers, kLeverRate_pers);
+        spec.retroCoverLever.rate_pers = f.number("retroCoverRate", spec.retroCoverLever.rate_pers, kLeverRate_pers);
+        if (f.has("touchdown")) spec.touchdownPoints = readTouchdownPoints(f, "touchdown");
+        if (f.has("touchdownGearUp")) spec.touchdownPointsGearUp = readTouchdownPoints(f, "touchdownGearUp");
         validate(spec);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error("vessel file '" + path + "': " + e.what());
+        throw std::runtime_error("vessel file '" + fileName + "': " + e.what());
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error("vessel file '" + path + "': " + e.what());
+        throw std::runtime_error("vessel file '" + fileName + "': " + e.what());
     }
     return spec;
 }
@@ -307,6 +383,11 @@ bool hasSpeedBrake(const VesselSpec& spec) {
         if (s.type == kSurfaceSpeedBrakeType) return true;
     }
     return false;
+}
+
+VesselSpec loadVessel(const std::string& path) {
+    std::ifstream file = openJsonFile(path, "vessel file");
+    return readVessel(file, path);
 }
 
 double totalMass(const VesselSpec& spec) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -120,9 +121,12 @@ VesselSpec defaultVessel();
 
 bool hasSpeedBrake(const VesselSpec& spec);
 
-// A vessel from a JSON file; keys left out keep the default vessel's values.
-// Throws std::runtime_error naming the problem.
+// A vessel from a JSON file; keys left out keep the default vessel's values. Unknown or
+// repeated keys, numbers out of their range and unsorted tables are refused.
+// Throws std::runtime_error naming the file and the problem (and the key, where one is at fault).
 VesselSpec loadVessel(const std::string& path);
+// The same from JSON text; `fileName` names it in messages.
+VesselSpec readVessel(std::istream& in, const std::string& fileName);
 
 double totalMass(const VesselSpec& spec);  // empty mass plus the initial propellant
 

@@ -4,17 +4,32 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 
+#include "common/line_reader.h"
+#include "common/output_file.h"
 #include "fly/report.h"
 #include "fly/trip.h"
 #include "fly/trips_runner.h"
 
 namespace kst::tools {
 namespace {
+
+// What a trip may ask for; --help says so. Below the shortest step a trip of hours takes
+// more than minutes to fly; above the longest the vessel's dynamics are no longer followed.
+constexpr double kMinStep_s = 0.001;
+constexpr double kMaxStep_s = 0.1;
+constexpr double kMaxTimeLimit_s = 86400.0;
+constexpr double kMaxHeading_deg = 360.0;
+constexpr double kMaxAirborneAltitude_m = 1.0e6;
+constexpr double kMaxAirborneSpeed_mps = 12000.0;  // beyond Earth's escape speed
+constexpr std::size_t kMaxTripLineBytes = 4096;
 
 // What one trip is asked to be, as typed.
 struct TripArgs {
@@ -29,6 +44,7 @@ struct TripArgs {
     std::string worldFile;
     std::string retroCovers = "open";  // or "closed": the pilot never opens them
     std::string gear = "worked";       // or "down": the pilot never raises it
+    bool modeGiven = false, headingGiven = false;
 };
 
 struct Outputs {
@@ -41,13 +57,22 @@ struct Outputs {
     bool wallClock = true;
 };
 
-void addFlightOptions(CLI::App& app, TripArgs& a) {
+// The options a trip line may carry as well as the command line.
+struct FlightOptions {
+    CLI::Option* mode;
+    CLI::Option* heading;
+};
+
+FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
     app.add_option("--airborne", a.airborne,
-                   "Start in flight instead: LAT,LNG,ALT,HEADING,SPEED (degrees, m, degrees, m/s airspeed)");
-    app.add_option("--mode", a.mode, "With --airborne: the mode digit pressed before engaging (default 3, cruise)");
-    app.add_option("--heading", a.headingDeg, "Heading of the vessel standing on its start pad, degrees");
-    app.add_option("--step", a.step_s, "Frame step, s (default 1/60)");
-    app.add_option("--time-limit", a.timeLimit_s, "Simulated time limit, s (default 14400)");
+                   "Start in flight instead: LAT,LNG,ALT,HEADING,SPEED (degrees within ±90 and ±180, "
+                   "m from 0 to 1000000, degrees, m/s airspeed from 0 to 12000)");
+    FlightOptions o;
+    o.mode = app.add_option("--mode", a.mode, "With --airborne: the mode digit pressed before engaging (default 3, cruise)");
+    o.heading = app.add_option("--heading", a.headingDeg,
+                               "Heading of the vessel standing on its start pad, degrees (-360 to 360)");
+    app.add_option("--step", a.step_s, "Frame step, s (default 1/60; 0.001 to 0.1)");
+    app.add_option("--time-limit", a.timeLimit_s, "Simulated time limit, s (default 14400; above 0, at most 86400)");
     app.add_option("--vessel", a.vesselFile, "Vessel description, JSON (default: the stock winged VTOL vessel)");
     app.add_option("--world", a.worldFile, "Bases and pads, JSON (default: the built-in twelve bases)");
     app.add_option("--retro-covers", a.retroCovers,
@@ -57,11 +82,39 @@ void addFlightOptions(CLI::App& app, TripArgs& a) {
                    "worked (default): the pilot raises and lowers the gear on the display's prompts; "
                    "down: never raised")
         ->check(CLI::IsMember({"worked", "down"}));
+    return o;
+}
+
+void noteGiven(const FlightOptions& o, TripArgs& a) {
+    a.modeGiven = a.modeGiven || o.mode->count() > 0;
+    a.headingGiven = a.headingGiven || o.heading->count() > 0;
+}
+
+// Arguments CLI11 left over, in the order they were typed.
+void refuseExtras(const std::vector<std::string>& extras) {
+    if (extras.empty()) return;
+    std::string list;
+    for (const std::string& e : extras) list += " " + e;
+    throw std::runtime_error("unexpected arguments:" + list);
 }
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
+}
+
+bool allDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// A count typed as digits; out of int's range is an error, not a wrap.
+int count(const std::string& digits, const std::string& what, const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+        throw std::runtime_error(what + " in '" + text + "' is out of range");
+    }
+    return value;
 }
 
 // "NAME[:PAD]" with NAME a base's name (any case), the start of exactly one base's name, or
@@ -73,10 +126,8 @@ Place parsePlace(const std::string& text, const std::vector<sim::Base>& bases) {
     if (colon != std::string::npos) {
         name = text.substr(0, colon);
         const std::string padText = text.substr(colon + 1);
-        if (padText.empty() || !std::all_of(padText.begin(), padText.end(), ::isdigit)) {
-            throw std::runtime_error("pad in '" + text + "' is not a number");
-        }
-        pad = std::stoi(padText);
+        if (!allDigits(padText)) throw std::runtime_error("pad in '" + text + "' is not a number");
+        pad = count(padText, "pad", text);
     }
     const std::string wanted = lower(name);
     int found = -1, matches = 0;
@@ -89,8 +140,8 @@ Place parsePlace(const std::string& text, const std::vector<sim::Base>& bases) {
         }
     }
     if (matches == 1) return {found, pad};
-    if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit)) {
-        const int index = std::stoi(name);
+    if (allDigits(name)) {
+        const int index = count(name, "base index", text);
         if (index < static_cast<int>(bases.size())) return {index, pad};
     }
     std::string known;
@@ -98,19 +149,66 @@ Place parsePlace(const std::string& text, const std::vector<sim::Base>& bases) {
     throw std::runtime_error((matches > 1 ? "ambiguous base '" : "unknown base '") + name + "' (bases: " + known + ")");
 }
 
+double finiteNumber(const std::string& field, const std::string& text) {
+    const char* begin = field.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    while (end != nullptr && std::isspace(static_cast<unsigned char>(*end))) ++end;
+    if (end == begin || *end != '\0' || !std::isfinite(value)) {
+        throw std::runtime_error("--airborne wants LAT,LNG,ALT,HEADING,SPEED as finite numbers, got '" + text + "'");
+    }
+    return value;
+}
+
+void checkWithin(double value, double min, double max, const std::string& what) {
+    if (!(std::isfinite(value) && value >= min && value <= max)) {
+        std::ostringstream message;
+        message << what << " must be " << min << " to " << max << ", got " << value;
+        throw std::runtime_error(message.str());
+    }
+}
+
+// Positions beyond the poles or the date line are refused, not wrapped: a typo should not
+// fly the vessel somewhere else.
 Airborne parseAirborne(const std::string& text) {
+    std::vector<std::string> fields;
     std::stringstream in(text);
-    Airborne a;
-    char c1, c2, c3, c4;
-    if (!(in >> a.latitudeDeg >> c1 >> a.longitudeDeg >> c2 >> a.altitude_m >> c3 >> a.headingDeg >> c4 >>
-          a.airspeed_mps) ||
-        c1 != ',' || c2 != ',' || c3 != ',' || c4 != ',' || !(in >> std::ws).eof()) {
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    if (fields.size() != 5 || text.back() == ',') {
         throw std::runtime_error("--airborne wants LAT,LNG,ALT,HEADING,SPEED, got '" + text + "'");
     }
+    Airborne a;
+    a.latitudeDeg = finiteNumber(fields[0], text);
+    a.longitudeDeg = finiteNumber(fields[1], text);
+    a.altitude_m = finiteNumber(fields[2], text);
+    a.headingDeg = finiteNumber(fields[3], text);
+    a.airspeed_mps = finiteNumber(fields[4], text);
+    checkWithin(a.latitudeDeg, -90.0, 90.0, "--airborne latitude");
+    checkWithin(a.longitudeDeg, -180.0, 180.0, "--airborne longitude");
+    checkWithin(a.altitude_m, 0.0, kMaxAirborneAltitude_m, "--airborne altitude");
+    checkWithin(a.headingDeg, -kMaxHeading_deg, kMaxHeading_deg, "--airborne heading");
+    checkWithin(a.airspeed_mps, 0.0, kMaxAirborneSpeed_mps, "--airborne speed");
     return a;
 }
 
+// Options that would do nothing, and numbers out of their bounds.
+void checkTrip(const TripArgs& a) {
+    if (a.airborne.empty() && a.modeGiven) throw std::runtime_error("--mode does nothing without --airborne");
+    if (!a.airborne.empty() && a.headingGiven) {
+        throw std::runtime_error("--heading is for a start on a pad; with --airborne the heading is its fourth figure");
+    }
+    checkWithin(a.headingDeg, -kMaxHeading_deg, kMaxHeading_deg, "--heading");
+    checkWithin(a.step_s, kMinStep_s, kMaxStep_s, "--step");
+    if (!(a.timeLimit_s > 0.0 && a.timeLimit_s <= kMaxTimeLimit_s)) {
+        std::ostringstream message;
+        message << "--time-limit must be above 0 and at most " << kMaxTimeLimit_s << " s, got " << a.timeLimit_s;
+        throw std::runtime_error(message.str());
+    }
+    checkWithin(a.mode, 0, 9, "--mode");
+}
+
 TripSetup makeSetup(const TripArgs& a, const Outputs& out) {
+    checkTrip(a);
     TripSetup s;
     if (!a.vesselFile.empty()) s.vessel = sim::loadVessel(a.vesselFile);
     if (!a.worldFile.empty()) s.bases = sim::loadBases(a.worldFile);
@@ -160,12 +258,15 @@ std::vector<std::string> words(const std::string& line) {
 TripArgs parseTripLine(const std::string& line, const TripArgs& defaults) {
     TripArgs a = defaults;
     CLI::App app{"trip"};
+    app.allow_extras();
     app.add_option("from", a.from)->required();
     app.add_option("to", a.to)->required();
-    addFlightOptions(app, a);
+    const FlightOptions options = addFlightOptions(app, a);
     std::vector<std::string> args = words(line);
-    std::reverse(args.begin(), args.end());
+    std::reverse(args.begin(), args.end());  // CLI11 takes its arguments last first
     app.parse(args);
+    refuseExtras(app.remaining());
+    noteGiven(options, a);
     return a;
 }
 
@@ -177,24 +278,52 @@ std::string besideTrips(const std::string& tripsPath, const std::string& file) {
 }
 
 std::vector<TripArgs> readTrips(const std::string& path, const TripArgs& defaults) {
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("cannot open trips file '" + path + "'");
+    std::ifstream file;
+    openInput(file, path, "trips file");
     std::vector<TripArgs> trips;
     std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
-        const std::size_t start = line.find_first_not_of(" \t\r");
-        if (start == std::string::npos || line[start] == '#') continue;
+    for (int number = 1;; ++number) {
         try {
+            if (!readLine(file, line, kMaxTripLineBytes)) break;
+            const std::size_t start = line.find_first_not_of(" \t\r");
+            if (start == std::string::npos || line[start] == '#') continue;
             TripArgs trip = parseTripLine(line, defaults);
             if (trip.vesselFile != defaults.vesselFile) trip.vesselFile = besideTrips(path, trip.vesselFile);
             if (trip.worldFile != defaults.worldFile) trip.worldFile = besideTrips(path, trip.worldFile);
             trips.push_back(trip);
+            checkTrip(trips.back());
         } catch (const std::exception& e) {
             throw std::runtime_error(path + ":" + std::to_string(number) + ": " + e.what());
         }
     }
     if (trips.empty()) throw std::runtime_error("trips file '" + path + "' lists no trips");
     return trips;
+}
+
+// With a list of trips, what applies to one trip only would silently do nothing.
+void checkTripsOptions(const CLI::App& fly) {
+    for (const char* name : {"--from", "--to", "--airborne", "--telemetry", "--telemetry-interval", "--mfd"}) {
+        if (fly.count(name) > 0) {
+            throw std::runtime_error(std::string(name) + " does nothing with --trips (give trips and their options in the file)");
+        }
+    }
+}
+
+void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& out) {
+    if (!a.airborne.empty() && fly.count("--from") > 0) {
+        throw std::runtime_error("--from does nothing with --airborne (the trip starts in flight)");
+    }
+    if (fly.count("--telemetry-interval") > 0 && out.telemetry.empty()) {
+        throw std::runtime_error("--telemetry-interval does nothing without --telemetry");
+    }
+    if (!(std::isfinite(out.telemetryInterval_s) && out.telemetryInterval_s >= 0.0) ||
+        (out.telemetryInterval_s > 0.0 && out.telemetryInterval_s < a.step_s)) {
+        std::ostringstream message;
+        message << "--telemetry-interval must be 0 (every frame) or at least the frame step (" << a.step_s
+                << " s), got " << out.telemetryInterval_s;
+        throw std::runtime_error(message.str());
+    }
+    refuseSharedPaths({out.telemetry, out.mfd}, {a.vesselFile, a.worldFile});
 }
 
 int flyTrips(const TripArgs& defaults, const Outputs& out) {
@@ -233,6 +362,7 @@ int flyTrips(const TripArgs& defaults, const Outputs& out) {
     } else {
         printTripsTable(std::cout, results, out.wallClock);
     }
+    if (!finishStandardOutput("kst fly")) return 2;
     const bool allOnPad = std::all_of(results.begin(), results.end(),
                                       [](const TripResult& r) { return r.outcome == Outcome::LandedOnPad; });
     return allOnPad ? 0 : 1;
@@ -246,12 +376,20 @@ int flyOne(const TripArgs& a, const Outputs& out) {
         std::cerr << "kst fly: " << e.what() << "\n";
         return 2;
     }
-    const TripResult r = trip->run();
+    TripResult r;
+    try {
+        r = trip->run();
+    } catch (const OutputError& e) {
+        trip.reset();  // removes what the other outputs had written
+        std::cerr << (isatty(STDERR_FILENO) != 0 ? "\n" : "") << "kst fly: " << e.what() << "\n";
+        return 2;
+    }
     if (out.json) {
         std::cout << summaryJson(r).dump(2) << "\n";
     } else {
         printSummary(std::cout, r);
     }
+    if (!finishStandardOutput("kst fly")) return 2;
     return r.outcome == Outcome::LandedOnPad ? 0 : 1;
 }
 
@@ -259,16 +397,20 @@ int flyOne(const TripArgs& a, const Outputs& out) {
 
 void addFlyCommand(CLI::App& app, int& status) {
     CLI::App* fly = app.add_subcommand("fly", "Fly a whole trip on the simulated host");
+    fly->allow_extras();
     auto args = std::make_shared<TripArgs>();
     auto out = std::make_shared<Outputs>();
     fly->add_option("--from", args->from, "Start base and pad, NAME[:PAD] (default \"Cape Canaveral:0\")");
     fly->add_option("--to", args->to, "Destination base and pad, NAME[:PAD] (default Habana:0)");
-    addFlightOptions(*fly, *args);
-    fly->add_flag("--json", out->json, "Print the summary as JSON");
+    const FlightOptions flight = addFlightOptions(*fly, *args);
+    fly->add_flag("--json", out->json, "Print the summary as JSON")->disable_flag_override();
     fly->add_option("--telemetry", out->telemetry, "Write one CSV row per frame (or per --telemetry-interval)");
-    fly->add_option("--telemetry-interval", out->telemetryInterval_s, "Seconds of simulated time between rows");
+    fly->add_option("--telemetry-interval", out->telemetryInterval_s,
+                    "Seconds of simulated time between rows: 0 (every frame, the default) or at least the frame step");
     fly->add_option("--mfd", out->mfd, "Keep every redrawn display page, as text, in this file");
-    CLI::Option* trips = fly->add_option("--trips", out->trips, "Fly every trip of this file (FROM TO [options] per line); print a table");
+    CLI::Option* trips = fly->add_option(
+        "--trips", out->trips,
+        "Fly every trip of this file (FROM TO [options] per line, lines of at most 4096 bytes); print a table");
     fly->add_option("--jobs", out->jobs, "With --trips: trips flown at once, each in a process of its own "
                                          "(default: one for each processor)")
         ->check(CLI::Range(1, 1024))
@@ -276,7 +418,21 @@ void addFlyCommand(CLI::App& app, int& status) {
     fly->add_flag("!--no-wall-clock", out->wallClock,
                   "With --trips: leave out the table's wall-clock speed column, so that runs compare byte for byte")
         ->needs(trips);
-    fly->callback([&status, args, out] {
+    fly->callback([&status, fly, flight, args, out] {
+        removePartsOnSignal();
+        try {
+            refuseExtras(fly->remaining());
+            noteGiven(flight, *args);
+            if (out->trips.empty()) {
+                checkOneTripOptions(*fly, *args, *out);
+            } else {
+                checkTripsOptions(*fly);
+            }
+        } catch (const std::exception& e) {
+            std::cerr << "kst fly: " << e.what() << "\n";
+            status = 2;
+            return;
+        }
         status = out->trips.empty() ? flyOne(*args, *out) : flyTrips(*args, *out);
     });
 }

@@ -27,24 +27,8 @@ std::string fileName(const char* path) {
     return last != nullptr ? last + 1 : path;
 }
 
-std::FILE* openPart(const std::string& path, std::string& temp) {
-    if (path.empty()) return nullptr;
-    temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "w");
-    if (f == nullptr) throw std::runtime_error("cannot write '" + path + "'");
-    return f;
-}
-
-// A finished output takes its name; an unfinished one is removed.
-void closePart(std::FILE*& file, const std::string& temp, const std::string& path, bool complete) {
-    if (file == nullptr) return;
-    std::fclose(file);
-    file = nullptr;
-    if (complete) {
-        std::rename(temp.c_str(), path.c_str());
-    } else {
-        std::remove(temp.c_str());
-    }
+std::unique_ptr<OutputFile> openOutput(const std::string& path) {
+    return path.empty() ? nullptr : std::make_unique<OutputFile>(path);
 }
 
 sim::StartState startState(const TripSetup& s) {
@@ -114,17 +98,12 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
     config.start = start;
     config.step_s = setup_.step_s;
     sim_ = std::make_unique<sim::Simulation>(config);
-    telemetry_ = openPart(setup_.telemetryPath, telemetryTemp_);
-    try {
-        mfd_ = openPart(setup_.mfdPath, mfdTemp_);
-    } catch (...) {
-        closePart(telemetry_, telemetryTemp_, setup_.telemetryPath, false);
-        throw;
-    }
+    telemetry_ = openOutput(setup_.telemetryPath);
+    mfd_ = openOutput(setup_.mfdPath);
     if (telemetry_ != nullptr) {
-        std::fputs("time_s,mode,lat_deg,lng_deg,alt_m,airspeed_mps,ground_speed_mps,vsi_mps,heading_deg,pitch_deg,"
+        telemetry_->write("time_s,mode,lat_deg,lng_deg,alt_m,airspeed_mps,ground_speed_mps,vsi_mps,heading_deg,pitch_deg,"
                    "bank_deg,aoa_deg,slip_deg,main,retro,hover,elevator,aileron,speedbrake,trim,propellant_kg,"
-                   "dist_to_pad_m,contact,rcs_pitch,rcs_yaw,rcs_bank,rate_pitch,rate_yaw,rate_roll,navmodes,apoapsis_m,periapsis_m,gear,retro_covers\n", telemetry_);
+                   "dist_to_pad_m,contact,rcs_pitch,rcs_yaw,rcs_bank,rate_pitch,rate_yaw,rate_roll,navmodes,apoapsis_m,periapsis_m,gear,retro_covers\n");
     }
 
     sim_->host().setPageListener(&Trip::onPage, this);
@@ -140,10 +119,8 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
     record();
 }
 
-Trip::~Trip() {
-    closePart(telemetry_, telemetryTemp_, setup_.telemetryPath, finished_);
-    closePart(mfd_, mfdTemp_, setup_.mfdPath, finished_);
-}
+// Outputs not yet committed (a trip cut short) leave no file behind.
+Trip::~Trip() = default;
 
 void Trip::frame() {
     if (finished_) return;
@@ -163,6 +140,7 @@ void Trip::record() {
     recorder_.observe(s);
     finished_ = recorder_.finished();
     writeTelemetry();
+    if (mfd_ != nullptr) mfd_->check();
     if (setup_.progress) showProgress();
 }
 
@@ -206,7 +184,7 @@ void Trip::writeTelemetry() {
     sim::SimVessel& v = sim_->vessel();
     const sim::FlightState& f = v.flight();
     constexpr double d = 180.0 / sim::kPi;
-    std::fprintf(telemetry_,
+    std::fprintf(telemetry_->stream(),
                  "%.4f,%d,%.7f,%.7f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,"
                  "%.3f,%.2f,%d,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,%d,%.0f,%.0f,%.3f,%.3f\n",
                  sim_->time(), lastMode_, f.latitude * d, f.longitude * d, f.altitude_m, f.airspeed_mps,
@@ -219,6 +197,7 @@ void Trip::writeTelemetry() {
                  f.angularVelocity_radps.x(), f.angularVelocity_radps.y(), f.angularVelocity_radps.z(),
                  (v.navmodeActive(2) ? 2 : 0) + (v.navmodeActive(7) ? 70 : 0), f.apoapsis_m, f.periapsis_m,
                  v.gearPosition(), v.retroCoverPosition());
+    telemetry_->check();
 }
 
 void Trip::showProgress() {
@@ -231,14 +210,16 @@ void Trip::showProgress() {
                  sim_->time(), lastMode_, f.altitude_m, f.airspeed_mps, distanceToPad() / 1000.0,
                  finished_ ? "\n" : "");
     std::fflush(stderr);
+    setProgressLineOpen(!finished_);
 }
 
 void Trip::onPage(void* context, int display, const sim::TextSurface& page) {
     auto* self = static_cast<Trip*>(context);
     self->pilot_.seePage(self->sim_->time(), page);
     if (self->mfd_ == nullptr) return;
-    std::fprintf(self->mfd_, "== t %.1f s, display %d\n", self->sim_->time(), display);
-    page.writeTo(self->mfd_);
+    // A failed write is seen by the check after the frame.
+    std::fprintf(self->mfd_->stream(), "== t %.1f s, display %d\n", self->sim_->time(), display);
+    page.writeTo(self->mfd_->stream());
 }
 
 TripResult Trip::run() {
@@ -271,8 +252,10 @@ TripResult Trip::result() {
         r.announcements.push_back({e.simTime, e.slot, slotFile[slot].empty() ? fileName(e.path) : slotFile[slot]});
     }
     if (finished_) {
-        closePart(telemetry_, telemetryTemp_, setup_.telemetryPath, true);
-        closePart(mfd_, mfdTemp_, setup_.mfdPath, true);
+        if (telemetry_ != nullptr) telemetry_->commit();
+        if (mfd_ != nullptr) mfd_->commit();
+        telemetry_.reset();
+        mfd_.reset();
     }
     return r;
 }

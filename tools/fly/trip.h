@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_file.h"
 #include "fly/flight_recorder.h"
 #include "fly/pilot.h"
 #include "fly/trip_result.h"
@@ -57,7 +58,8 @@ public:
 
     void frame();         // one frame, recorded
     bool finished() const { return finished_; }
-    TripResult run();     // frames to the end, then the result
+    // Frames to the end, then the result. Throws OutputError when an output cannot be written.
+    TripResult run();
     TripResult result();  // what has been recorded so far, announcements included
     sim::Simulation& simulation() { return *sim_; }
 
@@ -74,9 +76,8 @@ private:
     Pilot pilot_;
     TripResult result_;  // what the recorder does not see: names, trip distance
     FlightRecorder recorder_;
-    std::FILE* telemetry_ = nullptr;
-    std::FILE* mfd_ = nullptr;
-    std::string telemetryTemp_, mfdTemp_;
+    std::unique_ptr<OutputFile> telemetry_;
+    std::unique_ptr<OutputFile> mfd_;
     double padLng_ = 0.0, padLat_ = 0.0;
     bool modesKnown_ = false;
     int lastMode_ = -1;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "common/line_reader.h"
+#include "common/output_file.h"
 #include "replay/replay_runner.h"
 
 namespace kst::tools {
@@ -15,23 +17,34 @@ void addReplayCommand(CLI::App& app, int& status) {
     CLI::App* replay = app.add_subcommand("replay", "Run the module in a scripted host");
     auto file = std::make_shared<std::string>("-");
     auto screen = std::make_shared<bool>(false);
-    replay->add_option("FILE", *file, "Host script, one JSON object per line ('-' or none: standard input)");
+    replay->add_option("FILE", *file, "Host script, one JSON object per line of at most 1 MiB ('-' or none: standard input)");
     replay->add_flag("--screen", *screen, "After each redraw, also print the page as the pilot sees it");
-    replay->callback([&status, file, screen] {
+    replay->allow_extras();
+    replay->callback([&status, file, screen, replay] {
+        if (!replay->remaining().empty()) {
+            std::string extra;
+            for (const std::string& arg : replay->remaining()) extra += " " + arg;
+            std::cerr << "kst replay: unexpected arguments:" << extra << '\n';
+            status = 2;
+            return;
+        }
         replay::ReplayOptions options;
         options.screen = *screen;
         options.colour = *screen && isatty(STDOUT_FILENO) == 1;
         if (*file == "-") {
             status = replay::runReplay(std::cin, std::cout, std::cerr, options);
-            return;
+        } else {
+            std::ifstream in;
+            try {
+                openInput(in, *file, "script");
+            } catch (const InputError& e) {
+                std::cerr << "kst replay: " << e.what() << '\n';
+                status = 2;
+                return;
+            }
+            status = replay::runReplay(in, std::cout, std::cerr, options);
         }
-        std::ifstream in(*file);
-        if (!in) {
-            std::cerr << "kst replay: cannot open " << *file << '\n';
-            status = 2;
-            return;
-        }
-        status = replay::runReplay(in, std::cout, std::cerr, options);
+        if (!finishStandardOutput("kst replay")) status = 2;
     });
 }
 

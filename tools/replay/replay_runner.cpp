@@ -1,6 +1,9 @@
 #include "replay/replay_runner.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <map>
@@ -11,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/line_reader.h"
 #include "state/autopilot_state.h"
 #include "replay/replay_output.h"
 #include "replay/script_host.h"
@@ -28,6 +32,11 @@ struct ScriptError : std::runtime_error {
 
 [[noreturn]] void fail(const std::string& what) { throw ScriptError(what); }
 
+// The effect log could not be written (a full disk, a closed pipe): the run stops.
+struct OutputLost {
+    int error;
+};
+
 std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
 
 double number(const json& value, const std::string& what) {
@@ -42,6 +51,10 @@ double number(const json& value, const std::string& what) {
 }
 
 int integer(const json& value, const std::string& what) {
+    // An unsigned number above the signed range would wrap if read as a signed one.
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<int>::max()) {
+        fail(what + " is out of range");
+    }
     if (value.is_number_integer()) {
         const auto wide = value.get<long long>();
         if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max()) {
@@ -332,6 +345,10 @@ private:
             frames = integer(value, "\"step\"");
             if (frames < 0) fail("\"step\" must not be negative");
         }
+        if (options_.maxFrames > 0 && frames > options_.maxFrames - framesRun_) {
+            fail("more than " + std::to_string(options_.maxFrames) + " frames in all");
+        }
+        framesRun_ += frames;
         for (int i = 0; i < frames; ++i) {
             host_.step(1);
             flushCalls();
@@ -398,6 +415,7 @@ private:
         out_ << "--- display " << id << ", line " << host_.line << " ---\n";
         out_ << renderScreen(host_.lastDrawing(), options_.colour);
         out_.flush();
+        checkOutput();
     }
 
     void dump(const json& line) {
@@ -410,15 +428,21 @@ private:
         for (const Call& call : host_.calls()) out_ << callLine(call) << '\n';
         host_.clearCalls();  // a long flight would otherwise keep every call it made
         out_.flush();
+        checkOutput();
     }
     void write(const std::string& text) {
         out_ << text << '\n';
         out_.flush();
+        checkOutput();
+    }
+    void checkOutput() {
+        if (!out_) throw OutputLost(errno != 0 ? errno : EIO);
     }
 
     std::ostream& out_;
     ReplayOptions options_;
     ScriptHost host_;
+    long long framesRun_ = 0;
 };
 
 bool skipped(const std::string& line) {
@@ -430,32 +454,44 @@ bool skipped(const std::string& line) {
 
 int runReplay(std::istream& in, std::ostream& out, std::ostream& err, const ReplayOptions& options) {
     Runner runner(out, options);
-    runner.load();
     int lineNumber = 0;
-    std::string text;
-    while (std::getline(in, text)) {
-        ++lineNumber;
-        if (skipped(text)) continue;
-        runner.host().line = lineNumber;
-        try {
-            json line;
+    const auto report = [&](const std::string& what) {
+        err << "line " << lineNumber << ": " << what << '\n';
+        err.flush();
+        return 2;
+    };
+    try {
+        runner.load();
+        std::string text;
+        for (;;) {
+            ++lineNumber;
             try {
-                line = json::parse(text);
-            } catch (const json::parse_error&) {
-                fail("not valid JSON");
+                if (!tools::readLine(in, text, kMaxLineBytes)) break;
+            } catch (const tools::InputError& error) {
+                return report(error.what());
             }
-            runner.run(line);
-        } catch (const ScriptError& error) {
-            err << "line " << lineNumber << ": " << error.what() << '\n';
-            err.flush();
-            return 2;
-        } catch (const json::exception& error) {
-            err << "line " << lineNumber << ": " << error.what() << '\n';
-            err.flush();
-            return 2;
+            if (skipped(text)) continue;
+            runner.host().line = lineNumber;
+            try {
+                json line;
+                try {
+                    line = json::parse(text);
+                } catch (const json::parse_error&) {
+                    fail("not valid JSON");
+                }
+                runner.run(line);
+            } catch (const ScriptError& error) {
+                return report(error.what());
+            } catch (const json::exception& error) {
+                return report(error.what());
+            }
         }
+        runner.unload(lineNumber);
+    } catch (const OutputLost& lost) {
+        err << "cannot write the effect log: " << std::strerror(lost.error) << '\n';
+        err.flush();
+        return 2;
     }
-    runner.unload(lineNumber + 1);
     return 0;
 }
 

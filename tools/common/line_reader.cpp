@@ -1,0 +1,47 @@
+#include "common/line_reader.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kst::tools {
+
+bool readLine(std::istream& in, std::string& line, std::size_t maxBytes) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer == nullptr || !in.good()) return false;
+    using Traits = std::istream::traits_type;
+    bool any = false;
+    for (;;) {
+        int c = Traits::eof();
+        try {
+            c = buffer->sbumpc();
+        } catch (...) {
+            throw InputError("read error");
+        }
+        if (c == Traits::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any;
+        }
+        any = true;
+        if (c == '\n') return true;
+        if (c == '\0') throw InputError("a NUL byte at column " + std::to_string(line.size() + 1));
+        if (line.size() >= maxBytes) {
+            throw InputError("line longer than " + std::to_string(maxBytes) + " bytes");
+        }
+        line += static_cast<char>(c);
+    }
+}
+
+void openInput(std::ifstream& in, const std::string& path, const std::string& what) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        throw InputError("cannot open " + what + " '" + path + "': " + std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) throw InputError("cannot read " + what + " '" + path + "': " + std::strerror(EISDIR));
+    in.open(path, std::ios::binary);
+    if (!in) throw InputError("cannot open " + what + " '" + path + "': " + std::strerror(errno));
+}
+
+}  // namespace kst::tools
