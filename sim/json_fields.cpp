@@ -52,7 +52,9 @@ json parseStrictJson(std::istream& in) {
 
 Fields::Fields(const json& j, std::string path, std::initializer_list<const char*> known)
     : j_(j), path_(std::move(path)) {
-    if (!j.is_object()) throw std::runtime_error(path_ + ": must be an object, got " + typeName(j));
+    if (!j.is_object()) {
+        throw std::runtime_error((path_.empty() ? "the file" : path_) + ": must be an object, got " + typeName(j));
+    }
     for (const auto& [key, value] : j.items()) {
         bool found = false;
         for (const char* name : known) found = found || key == name;

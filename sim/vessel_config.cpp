@@ -252,6 +252,7 @@ void readThrusters(const Fields& top, VesselSpec& spec) {
         out.tank = f.integer("tank", 0, 0, lastTank);
         spec.thrusters.push_back(out);
     }
+    for (auto& group : spec.groups) group.clear();  // groups left out have no thrusters
     const nlohmann::json& groups = top.at("groups");
     if (!groups.is_object()) throw std::runtime_error(top.where("groups") + ": must be an object");
     for (const auto& [name, members] : groups.items()) {
@@ -260,7 +261,6 @@ void readThrusters(const Fields& top, VesselSpec& spec) {
         if (it == groupNames().end()) throw std::runtime_error("unknown key '" + what + "' (not a thruster group)");
         checkedArray(members, what, 0, kMaxThrusters);
         std::vector<int>& group = spec.groups[static_cast<std::size_t>(it->second)];
-        group.clear();
         for (std::size_t i = 0; i < members.size(); ++i) {
             group.push_back(checkedInteger(members[i], element(what, i), 0, static_cast<int>(spec.thrusters.size()) - 1));
         }

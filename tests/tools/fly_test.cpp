@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,10 +32,9 @@ std::string kstBinary() {
     return buildDir == nullptr ? std::string() : std::string(buildDir) + "/tools/kst";
 }
 
-// Runs `kst ARGS` with standard error folded into the output.
-CommandRun kst(const std::string& args) {
+// Runs a shell command; its standard output is the run's output.
+CommandRun shell(const std::string& command) {
     CommandRun run;
-    const std::string command = kstBinary() + " " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     std::array<char, 4096> chunk{};
@@ -43,6 +43,9 @@ CommandRun kst(const std::string& args) {
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
 }
+
+// Runs `kst ARGS` with standard error folded into the output.
+CommandRun kst(const std::string& args) { return shell(kstBinary() + " " + args + " 2>&1"); }
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -209,6 +212,220 @@ TEST_F(Fly, OutcomeIsJudgedOnTheWholeFlight) {
             EXPECT_FALSE(summary.at("why").get<std::string>().empty()) << c.args;
         }
         EXPECT_GT(summary.at("flight_time_s").get<double>(), 1.0) << c.args;
+    }
+}
+
+
+struct Refusal {
+    const char* args;
+    const char* named;  // what the message must name
+};
+
+void expectRefused(const Refusal& c) {
+    const CommandRun run = kst(std::string("fly ") + c.args);
+    EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.named), std::string::npos) << c.args << "\n" << run.out;
+}
+
+// Numbers that would send the simulator out of its tables, or fly a trip without end.
+TEST_F(Fly, NonFiniteAndOutOfBoundsNumbersAreRefused) {
+    const Refusal cases[] = {
+        {"--heading nan", "--heading"},
+        {"--heading inf", "--heading"},
+        {"--heading 1e300", "--heading"},
+        {"--airborne 28,-80,nan,90,200", "--airborne"},
+        {"--airborne 28,-80,-6400000,90,200", "altitude"},
+        {"--airborne 28,-80,-1,90,200", "altitude"},
+        {"--airborne 28,-80,1000,90,1e300", "speed"},
+        {"--airborne 95,-80,1000,90,200", "latitude"},
+        {"--airborne 28,200,1000,90,200", "longitude"},
+        {"--airborne 28,-80,1000,90", "LAT,LNG,ALT,HEADING,SPEED"},
+        {"--airborne 28,-80,1000,90,200,", "LAT,LNG,ALT,HEADING,SPEED"},
+        {"--step 1e-320", "--step"},
+        {"--step 1e-6", "--step"},
+        {"--step nan", "--step"},
+        {"--step 1", "--step"},
+        {"--time-limit inf", "--time-limit"},
+        {"--time-limit 0", "--time-limit"},
+        {"--time-limit -5", "--time-limit"},
+        {"--time-limit 1e9", "--time-limit"},
+        {"--airborne 28,-80,1000,90,200 --mode 12", "--mode"},
+        {"--telemetry t.csv --telemetry-interval -1", "--telemetry-interval"},
+        {"--telemetry t.csv --telemetry-interval nan", "--telemetry-interval"},
+        {"--telemetry t.csv --telemetry-interval 1e-9", "--telemetry-interval"},
+        {"--to Kourou:99999999999", "Kourou:99999999999"},
+        {"--to 99999999999", "99999999999"},
+    };
+    for (const Refusal& c : cases) expectRefused(c);
+}
+
+TEST_F(Fly, HelpStatesTheBounds) {
+    const CommandRun run = kst("fly --help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* bound : {"0.001 to 0.1", "at most 86400", "4096 bytes", "at least the frame step"}) {
+        EXPECT_NE(run.out.find(bound), std::string::npos) << bound << "\n" << run.out;
+    }
+}
+
+// Options that would silently do nothing where they are given.
+TEST_F(Fly, OptionsThatDoNothingInTheirContextAreRefused) {
+    const fs::path trips = scratch("one-trip.txt");
+    std::ofstream(trips) << "Kourou:0 Kourou:3\n";
+    const std::string withTrips = " --trips " + trips.string();
+    const Refusal cases[] = {
+        {"--mode 3", "--mode"},
+        {"--airborne 28,-80,1000,90,200 --from Kourou", "--from"},
+        {"--airborne 28,-80,1000,90,200 --heading 10", "--heading"},
+        {"--telemetry-interval 1", "--telemetry-interval"},
+        {"--json=3", "json"},
+    };
+    for (const Refusal& c : cases) expectRefused(c);
+    for (const char* option : {"--telemetry t.csv", "--mfd m.txt", "--from Kourou", "--to Kourou",
+                               "--airborne 28,-80,1000,90,200"}) {
+        const std::string args = option + withTrips;
+        expectRefused({args.c_str(), "does nothing with --trips"});
+    }
+}
+
+// Trip files: each message names the file and the line.
+TEST_F(Fly, TripFileErrorsNameFileAndLine) {
+    struct Case {
+        std::string text;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"# fine\nKourou:0 Kourou:3\nKourou:0 Nowhere\n", ":3: unknown base 'Nowhere'"},
+        {"Kourou:0 Kourou:3 one two three\n", ":1: unexpected arguments: one two three"},
+        {"Kourou:0 Kourou:3 --mode 2\n", ":1: --mode does nothing without --airborne"},
+        {"Kourou:0 Kourou:3 --step 1e-320\n", ":1: --step"},
+        {"\"Kourou:0 Kourou:3\n", ":1: unclosed quote"},
+        {"Kourou:0 " + std::string(5000, 'x') + "\n", ":1: line longer than 4096 bytes"},
+        {std::string("Kourou:0 Kourou:3\nKourou:0\0 Kourou:3\n", 37), ":2: a NUL byte"},
+        {"# nothing\n", "lists no trips"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = scratch("bad-trips.txt");
+        std::ofstream(path, std::ios::binary) << c.text;
+        const std::string args = "--trips " + path.string();
+        expectRefused({args.c_str(), c.named});
+    }
+    expectRefused({"--trips /dev/zero", "/dev/zero:1: a NUL byte"});
+    const std::string dir = "--trips " + scratch("").string();
+    expectRefused({dir.c_str(), "Is a directory"});
+}
+
+TEST_F(Fly, MessagesNameTheirCause) {
+    const fs::path vessel = scratch("typed.json");
+    std::ofstream(vessel) << R"({"wing": {"chord": "long"}})";
+    const std::string vesselArgs = "--vessel " + vessel.string();
+    const Refusal cases[] = {
+        {"one two three", "unexpected arguments: one two three"},
+        {vesselArgs.c_str(), "wing.chord: must be a number"},
+        {"--telemetry /nonexistent/dir/t.csv", "cannot write '/nonexistent/dir/t.csv': No such file or directory"},
+    };
+    for (const Refusal& c : cases) expectRefused(c);
+}
+
+// Output faults: nothing broken is reported as success, and no final file is left.
+TEST_F(Fly, OutputFaultsGiveStatusTwoAndNoFinalFile) {
+    const fs::path csv = scratch("out.csv");
+    const fs::path mfd = scratch("out.txt");
+    const fs::path input = scratch("input.json");
+    std::ofstream(input) << "{}";
+    fs::remove(csv);
+    const std::string hop = "fly --to \"Cape Canaveral:5\" ";
+    struct Case {
+        std::string args;
+        const char* named;
+    };
+    // Standard error to the pipe, standard output to the full disk.
+    const std::string toFull = " 2>&1 >/dev/full";
+    const Case cases[] = {
+        {"sh -c '" + kstBinary() + " " + hop + toFull + "'", "cannot write standard output: No space left on device"},
+        {"sh -c '" + kstBinary() + " " + hop + "--json" + toFull + "'", "cannot write standard output"},
+        {hop + "--telemetry /dev/full", "cannot write '/dev/full': No space left on device"},
+        {hop + "--telemetry " + scratch("").string(), "Is a directory"},
+        {hop + "--telemetry " + csv.string() + " --mfd " + csv.string(), "same file"},
+        {hop + "--telemetry " + csv.string() + " --mfd " + (csv.parent_path() / "." / "out.csv").string(), "same file"},
+        {hop + "--vessel " + input.string() + " --telemetry " + input.string(), "input file"},
+        {hop + "--world " + input.string() + " --mfd " + input.string(), "input file"},
+        // A disk that fills: the file-size limit makes every write past 100 kB fail.
+        {"sh -c 'trap \"\" XFSZ; ulimit -f 100; exec " + kstBinary() + " " + hop + "--telemetry " + csv.string() +
+             " 2>&1'",
+         "File too large"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = c.args.rfind("sh ", 0) == 0 ? shell(c.args) : kst(c.args);
+        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.named), std::string::npos) << c.args << "\n" << run.out;
+        EXPECT_FALSE(fs::exists(csv)) << c.args;
+        EXPECT_FALSE(fs::exists(csv.string() + ".part")) << c.args;
+        EXPECT_FALSE(fs::exists(mfd.string() + ".part")) << c.args;
+    }
+    EXPECT_EQ(readFile(input), "{}");
+}
+
+TEST_F(Fly, SpecialFilesAndSymlinksAreWrittenThroughNotReplaced) {
+    const fs::path target = scratch("target.csv");
+    const fs::path link = scratch("link.csv");
+    fs::remove(target);
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    const CommandRun run = kst("fly --to \"Cape Canaveral:5\" --telemetry " + link.string() + " --mfd /dev/null");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(target).rfind("time_s,", 0), 0u);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::exists("/dev/null.part"));
+    // Two outputs on /dev/null do not interleave anything anyone reads.
+    EXPECT_EQ(kst("fly --to \"Cape Canaveral:5\" --telemetry /dev/null --mfd /dev/null").status, 0);
+}
+
+TEST_F(Fly, TerminatedRunRemovesItsPartFiles) {
+    const fs::path csv = scratch("killed.csv");
+    const fs::path mfd = scratch("killed.txt");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            execl(kstBinary().c_str(), "kst", "fly", "--step", "0.001", "--time-limit", "80000", "--telemetry",
+                  csv.c_str(), "--mfd", mfd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 1000 && !fs::exists(csv.string() + ".part"); ++i) usleep(10000);
+        usleep(100000);
+        kill(pid, signal);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal) << "it dies of the signal " << signal;
+        EXPECT_FALSE(fs::exists(csv.string() + ".part")) << signal;
+        EXPECT_FALSE(fs::exists(mfd.string() + ".part")) << signal;
+        EXPECT_FALSE(fs::exists(csv)) << signal;
+    }
+}
+
+using ReplayCommand = Fly;
+
+TEST_F(ReplayCommand, RefusesWhatIsNotAScriptAndReportsLostOutput) {
+    const std::string example = std::string(KST_SOURCE_DIR) + "/examples/liftoff.jsonl";
+    struct Case {
+        std::string args;
+        const char* named;
+    };
+    const Case replays[] = {
+        {"replay " + scratch("").string(), "Is a directory"},
+        {"replay /dev/zero", "a NUL byte"},
+        {"replay /nonexistent.jsonl", "No such file or directory"},
+        {"replay " + example + " 2>&1 >/dev/full", "No space left on device"},
+        {"replay " + example + " extra", "unexpected arguments: extra"},
+    };
+    for (const Case& c : replays) {
+        const bool toFull = c.args.find("/dev/full") != std::string::npos;
+        const CommandRun run = toFull ? shell(kstBinary() + " " + c.args) : kst(c.args);
+        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out.substr(0, 2000);
+        EXPECT_NE(run.out.find(c.named), std::string::npos) << c.args << "\n" << run.out.substr(0, 2000);
     }
 }
 

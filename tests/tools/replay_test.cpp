@@ -196,7 +196,45 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"{\"bases\": [{\"name\": \"X\", \"pads\": [{\"lng\": 0, \"lat\": 0}]}]}",
                 "a pad needs \"nav\" (null for no transmitter)"},
         BadLine{"{\"sound\": [\"PlaySomething\"]}", "unknown entry point \"PlaySomething\""},
-        BadLine{"{\"sound\": \"loud\"}", "\"sound\" must be \"present\", \"absent\" or a list of entry points"}));
+        BadLine{"{\"sound\": \"loud\"}", "\"sound\" must be \"present\", \"absent\" or a list of entry points"},
+        BadLine{"{\"open\": 18446744073709551615}", "\"open\" is out of range"},
+        BadLine{"{\"message\": 9223372036854775808}", "\"message\" is out of range"}));
+
+// What a script line cannot be: over the length cap, with a NUL byte; and an effect log that
+// cannot be written stops the run.
+TEST(Replay, LinesAreCappedAndNulBytesAndLostOutputStopTheRun) {
+    struct Case {
+        std::string script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {std::string("{\"step\": 1}\n{\"step\": 1}\0\n", 26), "line 2: a NUL byte at column 12\n"},
+        {std::string(2, '\0'), "line 1: a NUL byte at column 1\n"},
+        {"{\"step\": 1}\n# " + std::string(kMaxLineBytes, 'x') + "\n", "line 2: line longer than 1048576 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        const ReplayRun run = replay(c.script);
+        EXPECT_EQ(run.status, 2) << c.error;
+        EXPECT_EQ(run.err, c.error);
+    }
+    // A line just at the cap is read.
+    EXPECT_EQ(replay("# " + std::string(kMaxLineBytes - 2, 'x') + "\n{\"step\": 1}\n").status, 0);
+
+    std::istringstream in("{\"step\": 1}\n");
+    std::ostringstream err;
+    std::ostream lost(nullptr);  // every write fails
+    EXPECT_EQ(runReplay(in, lost, err, {}), 2);
+    EXPECT_NE(err.str().find("cannot write the effect log"), std::string::npos) << err.str();
+}
+
+TEST(Replay, FrameCapRefusesAScriptThatWouldRunOn) {
+    std::istringstream in("{\"step\": 5}\n{\"step\": 2000000000}\n");
+    std::ostringstream out, err;
+    ReplayOptions options;
+    options.maxFrames = 100;
+    EXPECT_EQ(runReplay(in, out, err, options), 2);
+    EXPECT_EQ(err.str(), "line 2: more than 100 frames in all\n");
+}
 
 TEST(Replay, BadVesselLineCreatesNoVessel) {
     const ReplayRun run = replay("{\"vessel\": {\"altitude\": \"high\"}, \"name\": \"V2\"}\n");

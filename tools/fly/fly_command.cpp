@@ -277,10 +277,11 @@ std::string besideTrips(const std::string& tripsPath, const std::string& file) {
     return slash == std::string::npos ? file : tripsPath.substr(0, slash + 1) + file;
 }
 
-std::vector<TripArgs> readTrips(const std::string& path, const TripArgs& defaults) {
+// Each trip of a trips file, set up, or an error naming the file and line.
+std::vector<TripSetup> readTrips(const std::string& path, const TripArgs& defaults) {
     std::ifstream file;
     openInput(file, path, "trips file");
-    std::vector<TripArgs> trips;
+    std::vector<TripSetup> trips;
     std::string line;
     for (int number = 1;; ++number) {
         try {
@@ -290,8 +291,7 @@ std::vector<TripArgs> readTrips(const std::string& path, const TripArgs& default
             TripArgs trip = parseTripLine(line, defaults);
             if (trip.vesselFile != defaults.vesselFile) trip.vesselFile = besideTrips(path, trip.vesselFile);
             if (trip.worldFile != defaults.worldFile) trip.worldFile = besideTrips(path, trip.worldFile);
-            trips.push_back(trip);
-            checkTrip(trips.back());
+            trips.push_back(makeSetup(trip, Outputs{}));
         } catch (const std::exception& e) {
             throw std::runtime_error(path + ":" + std::to_string(number) + ": " + e.what());
         }
@@ -329,10 +329,8 @@ void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& 
 int flyTrips(const TripArgs& defaults, const Outputs& out) {
     std::vector<TripSetup> setups;
     try {
-        for (const TripArgs& a : readTrips(out.trips, defaults)) {
-            setups.push_back(makeSetup(a, Outputs{}));
-            setups.back().progress = false;
-        }
+        setups = readTrips(out.trips, defaults);
+        for (TripSetup& setup : setups) setup.progress = false;
     } catch (const std::exception& e) {
         std::cerr << "kst fly: " << e.what() << "\n";
         return 2;

@@ -44,7 +44,7 @@ void addReplayCommand(CLI::App& app, int& status) {
             }
             status = replay::runReplay(in, std::cout, std::cerr, options);
         }
-        if (!finishStandardOutput("kst replay")) status = 2;
+        if (status != 2 && !finishStandardOutput("kst replay")) status = 2;
     });
 }
 

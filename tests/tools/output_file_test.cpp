@@ -1,0 +1,138 @@
+// Output files: written under a .part and renamed only when whole; special files and links
+// written through; one file never serves as two outputs or as an output and an input.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/output_file.h"
+
+namespace kst::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratch(const std::string& name) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("kst_output_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(OutputFile, TakesItsNameOnlyWhenCommitted) {
+    const fs::path path = scratch("out.txt");
+    std::ofstream(path) << "old";
+    {
+        OutputFile out(path.string());
+        out.write("new");
+        EXPECT_EQ(contents(path), "old") << "the old file stands until the new one is whole";
+        EXPECT_TRUE(fs::exists(path.string() + ".part"));
+        out.commit();
+    }
+    EXPECT_EQ(contents(path), "new");
+    EXPECT_FALSE(fs::exists(path.string() + ".part"));
+    {
+        OutputFile out(path.string());
+        out.write("cut short");
+    }
+    EXPECT_EQ(contents(path), "new") << "an abandoned output leaves the old file";
+    EXPECT_FALSE(fs::exists(path.string() + ".part"));
+}
+
+TEST(OutputFile, FailuresNameTheFileAndTheReason) {
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {scratch("").string(), "Is a directory"},
+        {scratch("missing/out.txt").string(), "No such file or directory"},
+        {"", "needs a name"},
+    };
+    for (const Case& c : cases) {
+        try {
+            OutputFile out(c.path);
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const OutputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            if (!c.path.empty()) EXPECT_NE(std::string(e.what()).find("'" + c.path + "'"), std::string::npos) << e.what();
+        }
+    }
+    OutputFile full("/dev/full");
+    try {
+        full.write("x");  // sits in the buffer: the failure shows at the commit
+        full.commit();
+        ADD_FAILURE() << "a write to /dev/full was taken";
+    } catch (const OutputError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write '/dev/full': No space left on device");
+    }
+}
+
+TEST(OutputFile, SpecialFilesAndLinksAreWrittenThrough) {
+    {
+        OutputFile out("/dev/null");
+        out.write("gone");
+        out.commit();
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::exists("/dev/null.part"));
+
+    const fs::path target = scratch("target.txt"), link = scratch("link.txt"), dangling = scratch("dangling.txt");
+    std::ofstream(target) << "old";
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    fs::remove(dangling);
+    fs::create_symlink(scratch("created.txt"), dangling);
+    for (const fs::path& name : {link, dangling}) {
+        OutputFile out(name.string());
+        out.write("through");
+        out.commit();
+        EXPECT_TRUE(fs::is_symlink(name)) << name;
+        EXPECT_EQ(contents(name), "through") << name;
+    }
+}
+
+TEST(OutputFile, SharedPathsAreRefused) {
+    const fs::path a = scratch("a.txt"), b = scratch("b.txt"), input = scratch("in.json"), link = scratch("in-link");
+    std::ofstream(input) << "{}";
+    fs::remove(link);
+    fs::create_symlink(input, link);
+    fs::remove(a);
+    const std::string sameA = (a.parent_path() / "." / "a.txt").string();
+    struct Case {
+        std::vector<std::string> outputs, inputs;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{a.string(), b.string()}, {input.string()}, false},
+        {{a.string(), "", b.string()}, {"", input.string()}, false},
+        {{a.string(), a.string()}, {}, true},
+        {{a.string(), sameA}, {}, true},                 // a name not yet taken, spelt two ways
+        {{a.string()}, {sameA}, true},
+        {{input.string()}, {input.string()}, true},
+        {{link.string()}, {input.string()}, true},       // the same file by device and inode
+        {{"/dev/null", "/dev/null"}, {}, false},         // nothing to interleave
+    };
+    for (const Case& c : cases) {
+        bool refused = false;
+        try {
+            refuseSharedPaths(c.outputs, c.inputs);
+        } catch (const OutputError&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.refused) << c.outputs.front() << " / " << c.outputs.size() << " outputs";
+    }
+}
+
+}  // namespace
+}  // namespace kst::tools
