@@ -11,3 +11,10 @@ for preset in release asan; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# Fuzzing, a separate step: KST_FUZZ_SECONDS (default 90) split over the fuzz targets; 0 skips it.
+fuzz_seconds=${KST_FUZZ_SECONDS:-90}
+if ((fuzz_seconds > 0)); then
+  echo "== fuzz"
+  scripts/fuzz.sh "$fuzz_seconds"
+fi

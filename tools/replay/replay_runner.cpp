@@ -436,7 +436,7 @@ private:
         checkOutput();
     }
     void checkOutput() {
-        if (!out_) throw OutputLost(errno != 0 ? errno : EIO);
+        if (!out_) throw OutputLost{errno != 0 ? errno : EIO};
     }
 
     std::ostream& out_;
