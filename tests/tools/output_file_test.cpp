@@ -65,7 +65,9 @@ TEST(OutputFile, FailuresNameTheFileAndTheReason) {
             ADD_FAILURE() << c.path << " opened";
         } catch (const OutputError& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-            if (!c.path.empty()) EXPECT_NE(std::string(e.what()).find("'" + c.path + "'"), std::string::npos) << e.what();
+            if (!c.path.empty()) {
+                EXPECT_NE(std::string(e.what()).find("'" + c.path + "'"), std::string::npos) << e.what();
+            }
         }
     }
     OutputFile full("/dev/full");
