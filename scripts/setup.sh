@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the build needs that a fresh Debian machine lacks. Safe to run again.
+# Installs what the build needs that a fresh Debian machine lacks; with --tests, also what only
+# the tests need (a browser for the report page). Safe to run again.
 set -euo pipefail
 packages=(cmake g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
-          nlohmann-json3-dev libcli11-dev libeigen3-dev libgeographiclib-dev
+          nlohmann-json3-dev libcli11-dev libeigen3-dev libgeographiclib-dev libjs-chart.js
           clang libclang-rt-14-dev)  # the last two: the fuzz targets (scripts/fuzz.sh)
+if [ "${1:-}" = "--tests" ]; then packages+=(chromium); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,7 +2,7 @@
 # Installs what is missing, builds the release and the sanitizer builds, runs every suite in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 jobs=$(nproc)
 for preset in release asan; do
   echo "== $preset build"

@@ -25,6 +25,7 @@ TextSurface::Row* TextSurface::rowAt(int y) {
     std::move_backward(rows_.begin() + i, rows_.begin() + rowCount_, rows_.begin() + rowCount_ + 1);
     rows_[i].y = y;
     rows_[i].chars.fill(' ');
+    rows_[i].colours.fill(0);
     ++rowCount_;
     return &rows_[i];
 }
@@ -39,7 +40,10 @@ void TextSurface::textOut(int x, int y, const char* text, int length) {
         const int first = position_.x / kCharWidth_px;
         for (int i = 0; i < length; ++i) {
             const int column = first + i;
-            if (column >= 0 && column < kColumns && text[i] != ' ') row->chars[column] = text[i];
+            if (column >= 0 && column < kColumns && text[i] != ' ') {
+                row->chars[column] = text[i];
+                row->colours[column] = colour_;
+            }
         }
     }
     position_.x += length * kCharWidth_px;

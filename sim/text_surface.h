@@ -1,6 +1,7 @@
 // A drawing surface that keeps what is drawn as text: a fixed-pitch font 9 px wide, each
 // text placed by its pixel position. Rows are the distinct y positions drawn at, in order;
-// within a row a character falls in column x / 9. Later text overwrites earlier text.
+// within a row a character falls in column x / 9. Later text overwrites earlier text, and
+// each character keeps the colour it was drawn in.
 // Holds no heap memory, so redraws do not allocate.
 #pragma once
 
@@ -25,6 +26,15 @@ public:
     bool contains(const char* needle) const;
     void writeTo(std::FILE* file) const;  // as text(), without building a string
 
+    // The drawn rows, in order of y: their y, characters (blank: ' ') and colours.
+    struct RowView {
+        int y;
+        const char* chars;
+        const host::Colour* colours;
+    };
+    int rowCount() const { return rowCount_; }
+    RowView row(int i) const { return {rows_[i].y, rows_[i].chars.data(), rows_[i].colours.data()}; }
+
     void setTextAlign(host::TextAlign align) override { (void)align; }
     host::Point moveTo(int x, int y) override;
     void setBackgroundMode(host::BackgroundMode mode) override { (void)mode; }
@@ -36,6 +46,7 @@ private:
     struct Row {
         int y = 0;
         std::array<char, kColumns> chars{};
+        std::array<host::Colour, kColumns> colours{};
     };
     Row* rowAt(int y);
 

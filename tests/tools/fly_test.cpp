@@ -2,6 +2,7 @@
 // same bytes, and bad input is refused with status 2 before anything is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -426,6 +427,73 @@ TEST_F(ReplayCommand, RefusesWhatIsNotAScriptAndReportsLostOutput) {
         const CommandRun run = toFull ? shell(kstBinary() + " " + c.args) : kst(c.args);
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out.substr(0, 2000);
         EXPECT_NE(run.out.find(c.named), std::string::npos) << c.args << "\n" << run.out.substr(0, 2000);
+    }
+}
+
+}  // namespace
+}  // namespace kst::testing
+
+namespace kst::testing {
+namespace {
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::path emptyDir(const std::string& name) {
+    const fs::path dir = scratch(name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST_F(Fly, ReportIsWrittenWholeOnePageATripAndAnIndexForAList) {
+    const fs::path dir = emptyDir("report");
+    const CommandRun one = kst("fly --to \"Cape Canaveral:5\" --report " + (dir / "hop.html").string());
+    EXPECT_EQ(one.status, 0) << one.out;
+    const std::string page = readFile(dir / "hop.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("Chart.js v3"), std::string::npos);  // the charting library travels inside
+
+    const fs::path trips = scratch("report-trips.txt");
+    std::ofstream(trips) << "\"Cape Canaveral:0\" \"Cape Canaveral:5\"\nKourou:0 Kourou:3\n";
+    const CommandRun list = kst("fly --trips " + trips.string() + " --report " + dir.string());
+    EXPECT_EQ(list.status, 0) << list.out;
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"hop.html", "index.html", "trip-01.html", "trip-02.html"}));
+    const std::string index = readFile(dir / "index.html");
+    EXPECT_NE(index.find("\"page\":\"trip-02.html\""), std::string::npos);
+}
+
+TEST_F(Fly, BadReportPathIsRefusedWithStatusTwoAndNothingHalfWritten) {
+    const fs::path dir = emptyDir("report-refused");
+    const fs::path file = dir / "trip.html";
+    const fs::path trips = dir / "trips.txt";
+    std::ofstream(trips) << "\"Cape Canaveral:0\" \"Cape Canaveral:5\"\n\"Cape Canaveral:0\" \"Cape Canaveral:99\"\n";
+    std::ofstream(dir / "plain.txt") << "not a directory\n";
+    fs::create_directories(dir / "a-directory");
+    struct Case {
+        std::string args;
+        const char* named;  // what the message must name
+    };
+    const Case cases[] = {
+        {"--report /nonexistent/trip.html", "/nonexistent/trip.html"},
+        {"--report " + (dir / "a-directory").string(), "a-directory"},
+        {"--report " + file.string() + " --mfd " + file.string(), "trip.html"},
+        {"--to Nowhere --report " + file.string(), "Nowhere"},
+        {"--trips " + trips.string() + " --report " + (dir / "plain.txt").string(), "plain.txt"},
+        {"--trips " + trips.string() + " --report " + (dir / "missing").string(), "missing"},
+        // The second trip's pad does not exist: the first trip's page is not kept either.
+        {"--trips " + trips.string() + " --report " + (dir / "a-directory").string(), "pad 99"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = kst("fly " + c.args);
+        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.named), std::string::npos) << c.args << "\n" << run.out;
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"a-directory", "plain.txt", "trips.txt"})) << c.args;
+        EXPECT_TRUE(fs::is_empty(dir / "a-directory")) << c.args;
     }
 }
 

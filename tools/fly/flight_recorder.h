@@ -9,6 +9,9 @@
 
 namespace kst::tools {
 
+// At rest within this of the destination pad's centre is on the pad.
+constexpr double kPadRadius_m = 25.0;
+
 // What the recorder sees of one frame.
 struct FrameSample {
     double time_s = 0.0;

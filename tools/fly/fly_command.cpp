@@ -14,9 +14,11 @@
 
 #include "common/line_reader.h"
 #include "common/output_file.h"
+#include "fly/html_report.h"
 #include "fly/report.h"
 #include "fly/trip.h"
 #include "fly/trips_runner.h"
+#include "fly/trip_recording.h"
 
 namespace kst::tools {
 namespace {
@@ -55,6 +57,7 @@ struct Outputs {
     std::string trips;
     int jobs = 0;  // 0: every processor
     bool wallClock = true;
+    std::string report;
 };
 
 // The options a trip line may carry as well as the command line.
@@ -323,14 +326,37 @@ void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& 
                 << " s), got " << out.telemetryInterval_s;
         throw std::runtime_error(message.str());
     }
-    refuseSharedPaths({out.telemetry, out.mfd}, {a.vesselFile, a.worldFile});
+    refuseSharedPaths({out.telemetry, out.mfd, out.report}, {a.vesselFile, a.worldFile});
+}
+
+std::string summaryText(const TripResult& r) {
+    std::ostringstream text;
+    printSummary(text, r);
+    return text.str();
+}
+
+// Each worker records its trip and writes its page; the pages take their names once every
+// trip has flown.
+TripHooks reportHooks(ReportSet& report) {
+    auto recording = std::make_shared<std::unique_ptr<TripRecording>>();
+    TripHooks hooks;
+    hooks.prepare = [recording](std::size_t, TripSetup& setup) {
+        *recording = std::make_unique<TripRecording>(setup);
+        setup.observer = recording->get();
+    };
+    hooks.finish = [recording, &report](std::size_t trip, const Trip& flown, const TripResult& r) {
+        report.writePage(trip, tripPageHtml(flown.setup(), r, **recording, summaryText(r)));
+    };
+    return hooks;
 }
 
 int flyTrips(const TripArgs& defaults, const Outputs& out) {
     std::vector<TripSetup> setups;
+    std::unique_ptr<ReportSet> report;
     try {
         setups = readTrips(out.trips, defaults);
         for (TripSetup& setup : setups) setup.progress = false;
+        if (!out.report.empty()) report = std::make_unique<ReportSet>(out.report, setups.size());
     } catch (const std::exception& e) {
         std::cerr << "kst fly: " << e.what() << "\n";
         return 2;
@@ -338,7 +364,8 @@ int flyTrips(const TripArgs& defaults, const Outputs& out) {
     const int jobs = out.jobs > 0 ? out.jobs : availableProcessors();
     std::vector<TripRun> runs;
     try {
-        runs = flyTripsInWorkers(std::move(setups), jobs, isatty(STDERR_FILENO) != 0);
+        runs = flyTripsInWorkers(std::move(setups), jobs, isatty(STDERR_FILENO) != 0,
+                                 report ? reportHooks(*report) : TripHooks{});
     } catch (const std::exception& e) {
         std::cerr << "kst fly: " << e.what() << "\n";
         return 2;
@@ -360,6 +387,14 @@ int flyTrips(const TripArgs& defaults, const Outputs& out) {
     } else {
         printTripsTable(std::cout, results, out.wallClock);
     }
+    if (report) {
+        try {
+            report->commit(results);
+        } catch (const std::exception& e) {
+            std::cerr << "kst fly: " << e.what() << "\n";
+            return 2;
+        }
+    }
     if (!finishStandardOutput("kst fly")) return 2;
     const bool allOnPad = std::all_of(results.begin(), results.end(),
                                       [](const TripResult& r) { return r.outcome == Outcome::LandedOnPad; });
@@ -367,9 +402,17 @@ int flyTrips(const TripArgs& defaults, const Outputs& out) {
 }
 
 int flyOne(const TripArgs& a, const Outputs& out) {
+    std::unique_ptr<TripRecording> recording;
+    std::unique_ptr<OutputFile> report;
     std::unique_ptr<Trip> trip;
     try {
-        trip = std::make_unique<Trip>(makeSetup(a, out));
+        TripSetup setup = makeSetup(a, out);
+        if (!out.report.empty()) {
+            report = std::make_unique<OutputFile>(out.report);
+            recording = std::make_unique<TripRecording>(setup);
+            setup.observer = recording.get();
+        }
+        trip = std::make_unique<Trip>(std::move(setup));
     } catch (const std::exception& e) {
         std::cerr << "kst fly: " << e.what() << "\n";
         return 2;
@@ -386,6 +429,15 @@ int flyOne(const TripArgs& a, const Outputs& out) {
         std::cout << summaryJson(r).dump(2) << "\n";
     } else {
         printSummary(std::cout, r);
+    }
+    if (report) {
+        try {
+            report->write(tripPageHtml(trip->setup(), r, *recording, summaryText(r)));
+            report->commit();
+        } catch (const std::exception& e) {
+            std::cerr << "kst fly: " << e.what() << "\n";
+            return 2;
+        }
     }
     if (!finishStandardOutput("kst fly")) return 2;
     return r.outcome == Outcome::LandedOnPad ? 0 : 1;
@@ -416,6 +468,9 @@ void addFlyCommand(CLI::App& app, int& status) {
     fly->add_flag("!--no-wall-clock", out->wallClock,
                   "With --trips: leave out the table's wall-clock speed column, so that runs compare byte for byte")
         ->needs(trips);
+    fly->add_option("--report", out->report,
+                    "Write the trip as a self-contained HTML page to this file; with --trips, one page per trip "
+                    "and index.html into this existing directory");
     fly->callback([&status, fly, flight, args, out] {
         removePartsOnSignal();
         try {

@@ -141,6 +141,7 @@ void Trip::record() {
     finished_ = recorder_.finished();
     writeTelemetry();
     if (mfd_ != nullptr) mfd_->check();
+    showFrame(s);
     if (setup_.progress) showProgress();
 }
 
@@ -200,6 +201,13 @@ void Trip::writeTelemetry() {
     telemetry_->check();
 }
 
+void Trip::showFrame(const FrameSample& s) {
+    if (setup_.observer == nullptr) return;
+    const sim::FlightState& f = sim_->vessel().flight();
+    constexpr double d = 180.0 / sim::kPi;
+    setup_.observer->frame({s.time_s, s.mode, f.latitude * d, f.longitude * d, s.altitude_m, s.groundSpeed_mps, s.contact});
+}
+
 void Trip::showProgress() {
     if ((sim_->frameCount() & 255) != 0 && !finished_) return;
     const double now = wallSeconds();
@@ -216,6 +224,7 @@ void Trip::showProgress() {
 void Trip::onPage(void* context, int display, const sim::TextSurface& page) {
     auto* self = static_cast<Trip*>(context);
     self->pilot_.seePage(self->sim_->time(), page);
+    if (self->setup_.observer != nullptr) self->setup_.observer->page(self->sim_->time(), display, page);
     if (self->mfd_ == nullptr) return;
     // A failed write is seen by the check after the frame.
     std::fprintf(self->mfd_->stream(), "== t %.1f s, display %d\n", self->sim_->time(), display);

@@ -29,6 +29,21 @@ struct Airborne {
     double airspeed_mps = 0.0;
 };
 
+// What an onlooker of a trip is shown: every recorded frame and every redrawn display page.
+struct TripFrame {
+    double time_s = 0.0;
+    int mode = -1;  // -1: autopilot off
+    double latitudeDeg = 0.0, longitudeDeg = 0.0, altitude_m = 0.0, groundSpeed_mps = 0.0;
+    bool contact = false;  // on the ground
+};
+
+class TripObserver {
+public:
+    virtual ~TripObserver() = default;
+    virtual void frame(const TripFrame& frame) = 0;
+    virtual void page(double time_s, int display, const sim::TextSurface& page) = 0;
+};
+
 struct TripSetup {
     sim::VesselSpec vessel = sim::defaultVessel();
     std::vector<sim::Base> bases = sim::builtInBases();
@@ -45,6 +60,7 @@ struct TripSetup {
     double telemetryInterval_s = 0.0;  // 0: every frame
     std::string mfdPath;        // empty: none
     bool progress = false;
+    TripObserver* observer = nullptr;  // not owned; outlives the trip
 };
 
 // Surface distance between two points on the mean sphere.
@@ -62,11 +78,13 @@ public:
     TripResult run();
     TripResult result();  // what has been recorded so far, announcements included
     sim::Simulation& simulation() { return *sim_; }
+    const TripSetup& setup() const { return setup_; }
 
 private:
     void record();
     FrameSample sample() const;
     void writeTelemetry();
+    void showFrame(const FrameSample& s);
     void showProgress();
     double distanceToPad() const;
     static void onPage(void* context, int display, const sim::TextSurface& page);

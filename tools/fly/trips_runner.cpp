@@ -38,13 +38,15 @@ bool writeAll(int fd, const std::string& data) {
 
 // In the child: fly the trip, send what came of it, and leave without running the parent's
 // exit handlers.
-[[noreturn]] void flyInChild(TripSetup setup, int fd) {
+[[noreturn]] void flyInChild(std::size_t number, TripSetup setup, const TripHooks& hooks, int fd) {
     nlohmann::json message;
     try {
         TripResult r;
         {
+            if (hooks.prepare) hooks.prepare(number, setup);
             Trip trip(std::move(setup));
             r = trip.run();
+            if (hooks.finish) hooks.finish(number, trip, r);
         }
         message["result"] = resultToJson(r);
     } catch (const std::exception& e) {
@@ -55,7 +57,7 @@ bool writeAll(int fd, const std::string& data) {
     ::_exit(sent ? 0 : 3);
 }
 
-Worker start(std::size_t trip, TripSetup setup) {
+Worker start(std::size_t trip, TripSetup setup, const TripHooks& hooks) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     std::cout.flush();
@@ -68,7 +70,7 @@ Worker start(std::size_t trip, TripSetup setup) {
     }
     if (pid == 0) {
         ::close(fds[0]);
-        flyInChild(std::move(setup), fds[1]);
+        flyInChild(trip, std::move(setup), hooks, fds[1]);
     }
     ::close(fds[1]);
     return {trip, pid, fds[0], {}};
@@ -127,14 +129,15 @@ int availableProcessors() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, bool progress) {
+std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, bool progress,
+                                       const TripHooks& hooks) {
     std::vector<TripRun> runs(setups.size());
     std::vector<Worker> active;
     std::size_t next = 0, done = 0;
     const std::size_t limit = static_cast<std::size_t>(std::max(1, jobs));
     while (done < setups.size()) {
         while (active.size() < limit && next < setups.size()) {
-            active.push_back(start(next, std::move(setups[next])));
+            active.push_back(start(next, std::move(setups[next]), hooks));
             ++next;
         }
         std::vector<pollfd> fds;

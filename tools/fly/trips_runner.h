@@ -5,6 +5,8 @@
 // run at once.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,20 @@ struct TripRun {
     std::string error;  // why it was not flown
 };
 
+// What a worker does besides flying its trip, in the worker: `prepare` before the trip is
+// built (it may set the setup's observer), `finish` once it has flown. What either throws is
+// the trip's error.
+struct TripHooks {
+    std::function<void(std::size_t trip, TripSetup& setup)> prepare;
+    std::function<void(std::size_t trip, const Trip& flown, const TripResult& result)> finish;
+};
+
 // The processors this process may run on.
 int availableProcessors();
 
 // Results in the order of `setups`; at most `jobs` trips fly at once. `progress` shows on
 // standard error how many have finished.
-std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, bool progress);
+std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, bool progress,
+                                       const TripHooks& hooks = {});
 
 }  // namespace kst::tools
