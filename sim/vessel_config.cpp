@@ -112,10 +112,6 @@ void addAerodynamics(VesselSpec& spec) {
     spec.speedBrake = {{0, 0, -8}, 0.0};
 }
 
-Vector3d vec(const nlohmann::json& j) {
-    return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()};
-}
-
 void addGear(VesselSpec& spec) {
     spec.touchdownPoints = {
         {{0, -2.57, 10}, 1e6, 1e5, 1.6, 0.1},

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The .part names a signal handler may remove: fixed storage, no allocation in the handler.
-constexpr int kPartSlots = 16;
+// A trips report holds one open page per trip; pages of the storage never used stay unmapped.
+constexpr int kPartSlots = 1024;
 constexpr std::size_t kPartPathMax = 4096;
 std::array<std::array<char, kPartPathMax>, kPartSlots> partNames{};
 volatile std::sig_atomic_t partUsed[kPartSlots] = {};
