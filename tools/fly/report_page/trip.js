@@ -157,15 +157,26 @@
     label: label, data: [point], showLine: false, pointRadius: 7, pointHoverRadius: 7,
     pointStyle: style, backgroundColor: colour, borderColor: colour,
   });
-  const trackSets = [{ label: "track", data: points(s.lng, s.lat), segment: modeSegments, borderColor: modeColour(s.mode[0]) }];
+  // A line that crosses 180° of longitude leaves the chart at one edge and comes back at the
+  // other; the step between the two edges is not drawn.
+  const crossesDateLine = (ctx) => Math.abs(ctx.p1.parsed.x - ctx.p0.parsed.x) > 180;
+  const trackSegments = {
+    borderColor: (ctx) => (crossesDateLine(ctx) ? "transparent" : modeSegments.borderColor(ctx)),
+  };
+  const trackSets = [{ label: "track", data: points(s.lng, s.lat), segment: trackSegments, borderColor: modeColour(s.mode[0]) }];
   if (trip.greatCircle) {
     trackSets.push({ label: "great circle", data: trip.greatCircle.map((p) => ({ x: p[0], y: p[1] })),
+      segment: { borderColor: (ctx) => (crossesDateLine(ctx) ? "transparent" : "#777777") },
       borderColor: "#777777", borderDash: [6, 4], borderWidth: 1 });
   }
   if (trip.from) trackSets.push(marker("start: " + trip.from.name, { x: trip.from.lng, y: trip.from.lat }, "#1f77b4", "rect"));
   trackSets.push(marker("destination: " + trip.to.name, { x: trip.to.lng, y: trip.to.lat }, "#2ca02c", "triangle"));
   if (trip.touchdown) trackSets.push(marker("touchdown", { x: trip.touchdown.lng, y: trip.touchdown.lat }, "#d62728", "crossRot"));
   const trackOptions = baseOptions("longitude, \u00b0E", "latitude, \u00b0N");
+  // A track is not sorted by longitude: unparsed or normalized data would have the scale read
+  // its range from the first and last points alone.
+  trackOptions.parsing = true;
+  trackOptions.normalized = false;
   trackOptions.plugins.legend = { display: true, labels: { filter: (item) => item.text !== "track", usePointStyle: true } };
   charts.push(new Chart(document.getElementById("track"), {
     type: "line", data: { datasets: trackSets }, options: trackOptions,
