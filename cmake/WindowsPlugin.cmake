@@ -1,0 +1,19 @@
+# The Windows side of the build: KST.dll, and in the cross build its import check and the
+# stand-in host that runs host scripts through it under Wine.
+if(NOT MSVC)
+  add_compile_options(-Wall -Wextra -fno-threadsafe-statics)
+endif()
+if(NOT ORBITER_SDK_DIR)
+  include(cmake/WindowsImports.cmake)
+endif()
+add_subdirectory(src/host/win)
+if(NOT ORBITER_SDK_DIR)
+  add_subdirectory(tools/standin)
+  enable_testing()
+  add_subdirectory(tests/win)
+endif()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME KST)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(CPack)

@@ -1,0 +1,159 @@
+// The real host's binary interface, as far as the module uses it: the types, the VESSEL
+// members, the MFD base class and the global functions the host executable exports. Written
+// from the facts of the host's interface, so that every name here mangles to the name the
+// host exports (a wrong const, enum or pointer type shows in the import check). The host's
+// own headers replace this file when the build is given ORBITER_SDK_DIR.
+#pragma once
+
+#if defined(KST_ORBITER_SDK)
+#include "Orbitersdk.h"
+#else
+
+#include <windows.h>
+
+// The plug-in imports these names from the host executable; a host stand-in defines them.
+#if defined(KST_HOST_DEFINES_API)
+#define KST_HOST_API __declspec(dllexport)
+#else
+#define KST_HOST_API __declspec(dllimport)
+#endif
+
+typedef void* OBJHANDLE;
+typedef void* NAVHANDLE;
+typedef void* FILEHANDLE;
+
+// A union in the host's declarations: the mangled names say `T` (union), not `U` (struct).
+union VECTOR3 {
+    double data[3];
+    struct {
+        double x, y, z;
+    };
+};
+
+enum ENGINETYPE { ENGINE_MAIN, ENGINE_RETRO, ENGINE_HOVER, ENGINE_ATTITUDE };
+enum THGROUP_TYPE { THGROUP_MAIN, THGROUP_RETRO, THGROUP_HOVER };
+enum AIRCTRL_TYPE { AIRCTRL_ELEVATOR, AIRCTRL_RUDDER, AIRCTRL_AILERON, AIRCTRL_FLAP,
+                    AIRCTRL_ELEVATORTRIM, AIRCTRL_RUDDERTRIM };
+
+struct MFDBUTTONMENU {
+    const char* line1;
+    const char* line2;
+    char selchar;
+};
+
+// The host's vessel interface. Only non-virtual members are called, by their exported names;
+// the object itself belongs to the host.
+class KST_HOST_API VESSEL {
+public:
+    double GetAltitude() const;
+    double GetAirspeed() const;
+    bool GetHorizonAirspeedVector(VECTOR3& v) const;
+    double GetPitch() const;
+    double GetBank() const;
+    double GetAOA() const;
+    double GetSlipAngle() const;
+    void GetAngularVel(VECTOR3& avel) const;
+    void GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const;
+    OBJHANDLE GetApDist(double& apdist) const;
+    OBJHANDLE GetPeDist(double& pedist) const;
+    double GetTotalPropellantMass() const;
+    double GetMaxFuelMass() const;
+    double GetTotalPropellantFlowrate() const;
+    bool GroundContact() const;
+    bool GetNavmodeState(int mode);
+    bool ActivateNavmode(int mode);
+    bool DeactivateNavmode(int mode);
+    DWORD GetNavRecv(DWORD n) const;
+    bool SetNavRecv(DWORD n, DWORD ch) const;
+    float GetNavRecvFreq(DWORD n) const;
+    void SetEngineLevel(ENGINETYPE eng, double level) const;
+    void IncEngineLevel(ENGINETYPE eng, double dlevel) const;
+    double GetEngineLevel(ENGINETYPE eng) const;
+    double GetThrusterGroupLevel(THGROUP_TYPE thgt) const;
+    void SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const;
+    void IncThrusterGroupLevel(THGROUP_TYPE thgt, double dlevel) const;
+    double GetControlSurfaceLevel(AIRCTRL_TYPE type) const;
+    void SetControlSurfaceLevel(AIRCTRL_TYPE type, double level) const;
+    void SetAttitudeRotLevel(int axis, double level) const;
+    void SetAttitudeLinLevel(int axis, double level) const;
+
+private:
+    VESSEL() = delete;  // only the host makes vessels
+};
+
+class Instrument_User;
+
+// The host's MFD base class. The virtual functions are in the host's table order: the host
+// calls them by slot. The host writes `cw`, `ch` and `instr` after construction.
+class KST_HOST_API MFD {
+public:
+    MFD(DWORD w, DWORD h, VESSEL* vessel);
+    virtual ~MFD();
+    virtual void Update(HDC hDC) = 0;
+    virtual bool ConsumeKeyBuffered(DWORD key);
+    virtual bool ConsumeKeyImmediate(char* kstate);
+    virtual bool ConsumeButton(int bt, int event);
+    virtual char* ButtonLabel(int bt);
+    virtual int ButtonMenu(const MFDBUTTONMENU** menu) const;
+    virtual void WriteStatus(FILEHANDLE scn) const;
+    virtual void ReadStatus(FILEHANDLE scn);
+    virtual void StoreStatus() const;
+    virtual void RecallStatus();
+
+protected:
+    DWORD W, H;
+    DWORD cw, ch;
+    VESSEL* pV;
+
+private:
+    Instrument_User* instr;
+};
+
+// The message procedure returns the new MFD*; pointer-sized on x64, as the current host has it.
+#if defined(_WIN64)
+typedef LRESULT MFD_MSGPROC_RESULT;
+#else
+typedef int MFD_MSGPROC_RESULT;
+#endif
+typedef MFD_MSGPROC_RESULT (*MFD_MSGPROC)(UINT msg, UINT mfd, WPARAM wparam, LPARAM lparam);
+
+struct MFDMODESPECEX {
+    char* name;
+    DWORD key;
+    void* context;  // before the procedure, unlike the older record
+    MFD_MSGPROC msgproc;
+};
+
+// Message 4's wparam.
+struct MFDMODEOPENSPEC {
+    int w, h;
+    MFDMODESPECEX* spec;
+};
+
+#define OAPI_MSG_MFD_OPENED 1
+#define OAPI_MSG_MFD_CLOSED 2
+#define OAPI_MSG_MFD_OPENEDEX 4
+
+KST_HOST_API OBJHANDLE oapiGetObjectByName(char* name);
+KST_HOST_API DWORD oapiGetBaseCount(OBJHANDLE hPlanet);
+KST_HOST_API OBJHANDLE oapiGetBaseByIndex(OBJHANDLE hPlanet, int index);
+KST_HOST_API void oapiGetObjectName(OBJHANDLE hObj, char* name, int n);
+KST_HOST_API DWORD oapiGetBasePadCount(OBJHANDLE hBase);
+KST_HOST_API bool oapiGetBasePadEquPos(OBJHANDLE hBase, DWORD pad, double* lng, double* lat,
+                                       double* rad = 0);
+KST_HOST_API bool oapiGetBasePadStatus(OBJHANDLE hBase, DWORD pad, int* status);
+KST_HOST_API NAVHANDLE oapiGetBasePadNav(OBJHANDLE hBase, DWORD pad);
+KST_HOST_API float oapiGetNavFreq(NAVHANDLE hNav);
+KST_HOST_API DWORD oapiGetNavChannel(NAVHANDLE hNav);
+KST_HOST_API double oapiGetSimTime();
+KST_HOST_API VESSEL* oapiGetFocusInterface();
+KST_HOST_API OBJHANDLE oapiGetFocusObject();
+KST_HOST_API BOOL oapiGetHeading(OBJHANDLE hObj, double* heading);
+KST_HOST_API BOOL oapiGetFocusEquPos(double* lng, double* lat, double* rad);
+KST_HOST_API int oapiRegisterMFDMode(MFDMODESPECEX& spec);
+KST_HOST_API bool oapiUnregisterMFDMode(int mode);
+
+// Called from the plug-in's DllMain; calls the plug-in's opcDLLInit back.
+KST_HOST_API void InitLib(HINSTANCE hModule);
+
+#endif  // KST_ORBITER_SDK
