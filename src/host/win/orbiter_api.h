@@ -82,6 +82,7 @@ private:
 };
 
 class Instrument_User;
+class MfdHostAccess;  // a host stand-in's access to what the host writes
 
 // The host's MFD base class. The virtual functions are in the host's table order: the host
 // calls them by slot. The host writes `cw`, `ch` and `instr` after construction.
@@ -107,6 +108,7 @@ protected:
 
 private:
     Instrument_User* instr;
+    friend class MfdHostAccess;
 };
 
 // The message procedure returns the new MFD*; pointer-sized on x64, as the current host has it.

@@ -105,9 +105,9 @@ extern "C" BOOL WINAPI _DllMainCRTStartup(HINSTANCE instance, DWORD reason, LPVO
 }
 #else
 int main(int argc, char** argv);
-extern "C" int __cdecl _configure_narrow_argv(int mode);
-extern "C" int* __cdecl __p___argc();
-extern "C" char*** __cdecl __p___argv();
+extern "C" __declspec(dllimport) int __cdecl _configure_narrow_argv(int mode);
+extern "C" __declspec(dllimport) int* __cdecl __p___argc();
+extern "C" __declspec(dllimport) char*** __cdecl __p___argv();
 
 extern "C" void __cdecl mainCRTStartup() {
     runStaticConstructors();

@@ -1,0 +1,23 @@
+// Orbiter.exe, the stand-in host: its shared pieces.
+#pragma once
+
+#include "host/win/orbiter_api.h"
+#include "standin_bridge.h"
+
+namespace standin {
+
+// The scripted host's answers to the plug-in's calls.
+const KstScriptedHost* answers();
+
+// The mode the plug-in registered, kept as the host keeps it.
+void rememberMode(const MFDMODESPECEX& spec);
+void forgetMode();
+
+// The calls the scripted host makes where `kst replay` calls the module.
+KstStandinHost pluginSide();
+
+// Points the plug-in's imports of the drawing and module-lookup functions at the stand-in's
+// recorders (which call the real functions too).
+bool redirectImports(HMODULE plugin);
+
+}  // namespace standin

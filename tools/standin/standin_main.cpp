@@ -1,0 +1,21 @@
+// Orbiter.exe: hands its command line to the scripted host in kst_script.dll (next to it),
+// which reads the script and calls back here wherever the module is to be entered.
+#include "standin.h"
+
+namespace standin {
+namespace {
+KstScriptedHost scriptedHost{};
+}
+const KstScriptedHost* answers() { return &scriptedHost; }
+}  // namespace standin
+
+int main(int argc, char** argv) {
+    HMODULE script = LoadLibraryA("kst_script.dll");
+    auto run = script ? reinterpret_cast<KstScriptMain>(
+                            reinterpret_cast<void*>(GetProcAddress(script, "kstScriptMain")))
+                      : nullptr;
+    if (run == nullptr) return 3;
+    const KstStandinHost side = standin::pluginSide();
+    KstScriptedHost* answers = const_cast<KstScriptedHost*>(standin::answers());
+    return run(argc, argv, &side, answers);
+}
