@@ -260,6 +260,7 @@ __declspec(dllexport) int kstScriptMain(int argc, char** argv, const KstStandinH
     // Byte for byte as on Linux: no CR added on output, none taken away on input.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     std::ofstream logFile;
     if (!log.empty()) {
         logFile.open(log, std::ios::binary);

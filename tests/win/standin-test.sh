@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs host scripts through KST.dll in the stand-in host under Wine and through `kst replay`
+# on Linux, and fails unless the effect logs, the error output and the exit status agree.
+# Wine runs headless (no display) in a fresh prefix in a temporary folder, stopped at the end.
+#
+# One difference is expected and allowed, line for line, where a script shows it: a figure
+# that lies exactly halfway between two texts of its format (0.5 printed with "%.0f").
+# glibc, like Windows' UCRT since 10.0.19041, rounds such a tie to even ("0"); Wine's
+# ucrtbase rounds it away from zero ("1"). The texts come from the C runtime the plug-in
+# is given, not from the plug-in. tests/win/known-differences/NAME.diff holds the `diff`
+# output allowed for script NAME.jsonl.
+#
+# Usage: standin-test.sh STANDIN_DIR LINUX_KST SCRIPT...
+set -uo pipefail
+standin=$1 kst=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+[ -x "$kst" ] || { echo "standin-test: no Linux kst at $kst (build the release preset first)"; exit 1; }
+[ -x "$wine" ] || { echo "standin-test: wine64 is not installed"; exit 1; }
+
+export WINEPREFIX WINEDEBUG=-all DISPLAY= WAYLAND_DISPLAY=
+WINEPREFIX=$(mktemp -d)
+work=$(mktemp -d)
+cleanup() { "$wineserver" -k 2>/dev/null; rm -rf "$WINEPREFIX" "$work"; }
+trap cleanup EXIT
+
+# Wine's first start makes the prefix; its notes go to the terminal, not into a log.
+"$wine" wineboot -i >/dev/null 2>&1
+
+failed=0
+for script in "$@"; do
+  name=$(basename "$script" .jsonl)
+  (cd "$standin" && "$wine" Orbiter.exe --plugin=KST "$script" >"$work/wine.out" 2>"$work/wine.err")
+  wine_status=$?
+  "$kst" replay "$script" >"$work/linux.out" 2>"$work/linux.err"
+  linux_status=$?
+  if [ "$wine_status" != "$linux_status" ]; then
+    echo "FAIL $name: exit status $wine_status under Wine, $linux_status on Linux"
+    failed=1
+  fi
+  if ! cmp -s "$work/wine.err" "$work/linux.err"; then
+    echo "FAIL $name: error output differs"; diff "$work/linux.err" "$work/wine.err" | head -5
+    failed=1
+  fi
+  diff "$work/linux.out" "$work/wine.out" >"$work/log.diff"
+  allowed="$here/known-differences/$name.diff"
+  if [ -s "$work/log.diff" ] && ! { [ -f "$allowed" ] && cmp -s "$work/log.diff" "$allowed"; }; then
+    echo "FAIL $name: effect log differs (< Linux, > Wine)"; head -20 "$work/log.diff"
+    failed=1
+  fi
+done
+[ "$failed" = 0 ] && echo "standin-test: $# scripts, logs equal"
+exit "$failed"
