@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release and the sanitizer builds, runs every suite in both.
+# Installs what is missing, builds the release and the sanitizer builds, runs every suite in both;
+# then cross-builds KST.dll for both hosts, checks its imports and runs host scripts through the
+# x64 DLL under Wine (compared with the release build's kst replay); ends with a fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
@@ -9,6 +11,13 @@ for preset in release asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests"
+  ctest --preset "$preset" -j "$jobs"
+done
+for preset in win64 win32; do
+  echo "== $preset build (KST.dll)"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset checks"
   ctest --preset "$preset" -j "$jobs"
 done
 

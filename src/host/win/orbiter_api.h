@@ -6,7 +6,12 @@
 #pragma once
 
 #if defined(KST_ORBITER_SDK)
+#include <utility>
+
 #include "Orbitersdk.h"
+// Whatever the SDK's message procedure returns: int in the older SDKs, LRESULT in the current.
+using MFD_MSGPROC_RESULT =
+    decltype(std::declval<MFDMODESPECEX&>().msgproc(0u, 0u, WPARAM{}, LPARAM{}));
 #else
 
 #include <windows.h>
