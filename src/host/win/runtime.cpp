@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+#include "host/win/nan_text.h"
+
 extern "C" {
 // From the UCRT.
 void* malloc(std::size_t size);
@@ -26,33 +28,10 @@ int __cdecl _purecall() {
 // length the whole text would have had. (The older msvcrt's _vsnprintf does not terminate.)
 constexpr unsigned long long kStandardSnprintf = 0x2;
 
-// The UCRT writes a NaN as "nan(ind)" or "nan(snan)"; the module's texts are the same on every
-// host, so they say "nan" as the C99 runtimes do. Returns how many bytes were taken out.
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-int dropNanDetail(char* text) {
-    int dropped = 0;
-    char* out = text;
-    for (const char* in = text; *in != '\0';) {
-        const bool afterNan = out - text >= 3 && out[-3] == 'n' && out[-2] == 'a' && out[-1] == 'n' &&
-                              (out - text == 3 || !isLetter(out[-4]));
-        if (afterNan && *in == '(') {
-            const char* close = in;
-            while (*close != '\0' && *close != ')') ++close;
-            const char* next = *close == ')' ? close + 1 : close;
-            dropped += static_cast<int>(next - in);
-            in = next;
-            continue;
-        }
-        *out++ = *in++;
-    }
-    *out = '\0';
-    return dropped;
-}
-
 int __cdecl __ms_vsnprintf(char* buffer, std::size_t count, const char* format, va_list args) {
     const int length = __stdio_common_vsprintf(kStandardSnprintf, buffer, count, format, nullptr, args);
     if (length < 0 || buffer == nullptr || count == 0) return length;
-    return length - dropNanDetail(buffer);
+    return length - kst::win::dropNanDetail(buffer);
 }
 int __cdecl vsnprintf(char* buffer, std::size_t count, const char* format, va_list args) {
     return __ms_vsnprintf(buffer, count, format, args);
