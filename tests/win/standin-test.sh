@@ -3,6 +3,12 @@
 # on Linux, and fails unless the effect logs, the error output and the exit status agree.
 # Wine runs headless (no display) in a fresh prefix in a temporary folder, stopped at the end.
 #
+# The drawing calls in the Wine log are the plug-in's real GDI calls, recorded on their way to
+# a memory device context whose font advances 9 pixels a character. The positions logged are
+# the scripted surface's, as on Linux; the device context's own current position is compared
+# with them at every MoveToEx and TextOutA, and a difference would add a "GdiPositionDiffers"
+# line to the log (none appears: the font advances exactly 9 pixels under Wine too).
+#
 # One difference is expected and allowed, line for line, where a script shows it: a figure
 # that lies exactly halfway between two texts of its format (0.5 printed with "%.0f").
 # glibc, like Windows' UCRT since 10.0.19041, rounds such a tie to even ("0"); Wine's
