@@ -16,6 +16,13 @@
 # is given, not from the plug-in. tests/win/known-differences/NAME.diff holds the `diff`
 # output allowed for script NAME.jsonl.
 #
+# The other difference allowed anywhere: a number that moved in its last places (relative
+# change below 1e-14), the line otherwise equal. The plug-in takes sin, cos and atan2 from
+# the C runtime it runs with, and Wine's ucrtbase rounds some 3 % of sines and cosines and
+# 18 % of arc tangents differently from glibc (by a unit in the last place); a course
+# computed from them, and the yaw command made from the course, then differ in the last
+# digits. rounding-only.awk tells these apart from real differences.
+#
 # Usage: standin-test.sh STANDIN_DIR LINUX_KST SCRIPT...
 set -uo pipefail
 standin=$1 kst=$2
@@ -38,6 +45,7 @@ trap cleanup EXIT
 
 failed=0
 for script in "$@"; do
+  script=$(realpath "$script")  # the stand-in runs in its own folder
   name=$(basename "$script" .jsonl)
   (cd "$standin" && "$wine" Orbiter.exe --plugin=KST "$script" >"$work/wine.out" 2>"$work/wine.err")
   wine_status=$?
@@ -54,9 +62,13 @@ for script in "$@"; do
   diff "$work/linux.out" "$work/wine.out" >"$work/log.diff"
   allowed="$here/known-differences/$name.diff"
   if [ -s "$work/log.diff" ] && ! { [ -f "$allowed" ] && cmp -s "$work/log.diff" "$allowed"; }; then
-    echo "FAIL $name: effect log differs (< Linux, > Wine)"; head -20 "$work/log.diff"
-    failed=1
+    if note=$(awk -f "$here/rounding-only.awk" "$work/log.diff"); then
+      echo "note $name: $note"
+    else
+      echo "FAIL $name: effect log differs (< Linux, > Wine)"; head -20 "$work/log.diff"
+      failed=1
+    fi
   fi
 done
-[ "$failed" = 0 ] && echo "standin-test: $# scripts, logs equal"
+[ "$failed" = 0 ] && echo "standin-test: $# scripts, logs equal (but for the notes above)"
 exit "$failed"
