@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/line_reader.h"
 #include "host/host.h"
 #include "replay/replay_runner.h"
 #include "replay/script_host.h"
@@ -274,14 +275,21 @@ __declspec(dllexport) int kstScriptMain(int argc, char** argv, const KstStandinH
     if (script == "-") {
         status = kst::replay::runReplay(std::cin, out, std::cerr);
     } else {
-        std::ifstream in(script, std::ios::binary);
-        if (!in) {
-            std::cerr << "Orbiter.exe: cannot open " << script << '\n';
+        std::ifstream in;
+        try {
+            kst::tools::openInput(in, script, "script");
+        } catch (const kst::tools::InputError& e) {
+            std::cerr << "Orbiter.exe: " << e.what() << '\n';
             return 2;
         }
         status = kst::replay::runReplay(in, out, std::cerr);
     }
     installed = nullptr;
+    out.flush();
+    if (status != 2 && !out) {
+        std::cerr << "Orbiter.exe: cannot write the effect log\n";
+        status = 2;
+    }
     return status;
 }
 }  // extern "C"
