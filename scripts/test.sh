@@ -6,18 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 jobs=$(nproc)
-for preset in release asan; do
+# win64 and win32 build KST.dll; their checks are the import check and, for win64, the Wine run.
+for preset in release asan win64 win32; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests"
-  ctest --preset "$preset" -j "$jobs"
-done
-for preset in win64 win32; do
-  echo "== $preset build (KST.dll)"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset checks"
   ctest --preset "$preset" -j "$jobs"
 done
 
