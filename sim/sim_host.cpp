@@ -178,14 +178,17 @@ bool SimHost::openDisplay(int display, unsigned selectKey) {
         closeDisplay(display);
         const std::uint32_t sizeWord = static_cast<std::uint32_t>(kMfdWidth_px) |
                                        (static_cast<std::uint32_t>(kMfdHeight_px) << 16);
-        host::Mfd* mfd = modes_[i].spec.messageProc(kMfdMessageOpenedEx, 0, sizeWord, vessel_);
-        if (mfd == nullptr) mfd = modes_[i].spec.messageProc(host::kMfdMessageOpened, 0, sizeWord, vessel_);
-        if (mfd == nullptr) return false;
-        mfd->cellWidth = kCellWidth_px;
-        mfd->cellHeight = kMfdHeight_px * 9 / 200;
-        mfd->recallStatus();
-        displays_[display] = {mfd, i + 1};
-        return true;
+        host::Vessel* vessel = interposer_ != nullptr ? &interposer_->moduleVessel() : vessel_;
+        host::Mfd* mfd = modes_[i].spec.messageProc(kMfdMessageOpenedEx, 0, sizeWord, vessel);
+        if (mfd == nullptr) mfd = modes_[i].spec.messageProc(host::kMfdMessageOpened, 0, sizeWord, vessel);
+        if (mfd != nullptr) {
+            mfd->cellWidth = kCellWidth_px;
+            mfd->cellHeight = kMfdHeight_px * 9 / 200;
+            mfd->recallStatus();
+            displays_[display] = {mfd, i + 1};
+        }
+        if (interposer_ != nullptr) interposer_->displayOpened(display, kMfdWidth_px, kMfdHeight_px, mfd != nullptr);
+        return mfd != nullptr;
     }
     return false;
 }
@@ -198,6 +201,7 @@ void SimHost::closeDisplay(int display) {
     modes_[d.modeId - 1].spec.messageProc(kMfdMessageClosed, 0, 0, d.mfd->vessel);
     delete d.mfd;
     d = {};
+    if (interposer_ != nullptr) interposer_->displayClosed(display);
 }
 
 void SimHost::closeAllDisplays() {
@@ -210,14 +214,21 @@ bool SimHost::displayOpen(int display) const {
 
 bool SimHost::pressKey(int display, unsigned key) {
     if (!displayOpen(display)) return false;
-    return displays_[display].mfd->consumeKeyBuffered(key);
+    const bool consumed = displays_[display].mfd->consumeKeyBuffered(key);
+    if (interposer_ != nullptr) interposer_->keyPressed(display, key, consumed);
+    return consumed;
 }
 
 void SimHost::redrawDisplays() {
     for (int d = 0; d < kMaxDisplays; ++d) {
         if (displays_[d].mfd == nullptr) continue;
         surface_.clear();
-        displays_[d].mfd->update(surface_);
+        if (interposer_ != nullptr) {
+            displays_[d].mfd->update(interposer_->surface(d, surface_));
+            interposer_->displayRedrawn(d);
+        } else {
+            displays_[d].mfd->update(surface_);
+        }
         if (pageListener_ != nullptr) pageListener_(pageContext_, d, surface_);
     }
 }

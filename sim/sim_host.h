@@ -13,6 +13,27 @@
 
 namespace kst::sim {
 
+class SimHost;
+
+// Something that stands between the module and the host, as the recorder of `kst fly
+// --record` does: the module is handed its host, vessel and drawing surfaces in place of the
+// host's own, and it hears of every display action and frame the host runs.
+class Interposer {
+public:
+    virtual ~Interposer() = default;
+    // Before the module is loaded: the host and vessel the module's calls are passed on to.
+    virtual void attach(SimHost& host, SimVessel& vessel) = 0;
+    virtual host::Host& moduleHost() = 0;
+    virtual host::Vessel& moduleVessel() = 0;
+    // The surface one redraw of `display` is handed; `own` is the host's.
+    virtual host::Surface& surface(int display, host::Surface& own) = 0;
+    virtual void displayOpened(int display, int width_px, int height_px, bool instance) = 0;
+    virtual void keyPressed(int display, unsigned key, bool consumed) = 0;
+    virtual void displayRedrawn(int display) = 0;
+    virtual void displayClosed(int display) = 0;
+    virtual void moduleStepped() = 0;  // after the module's time step, before the physics
+};
+
 class SimHost final : public host::Host {
 public:
     static constexpr int kMfdWidth_px = 400;
@@ -42,6 +63,7 @@ public:
     void redrawDisplays();
     void setPageListener(PageListener listener, void* context);
     bool displayOpen(int display) const;
+    void setInterposer(Interposer* interposer) { interposer_ = interposer; }
 
     // host::Host
     host::ObjectHandle objectByName(const char* name) override;
@@ -87,6 +109,7 @@ private:
     TextSurface surface_;
     PageListener pageListener_ = nullptr;
     void* pageContext_ = nullptr;
+    Interposer* interposer_ = nullptr;
 };
 
 }  // namespace kst::sim

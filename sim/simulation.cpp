@@ -13,11 +13,20 @@ double soundClock() { return clockSource != nullptr ? clockSource->time() : 0.0;
 }  // namespace
 
 Simulation::Simulation(const SimulationConfig& config)
-    : host_(config.bases), step_s_(config.step_s), redrawInterval_s_(config.redrawInterval_s) {
+    : host_(config.bases),
+      step_s_(config.step_s),
+      redrawInterval_s_(config.redrawInterval_s),
+      interposer_(config.interposer) {
     vessel_ = std::make_unique<SimVessel>(config.vessel, config.start, 0.0);
     host_.setVessel(vessel_.get());
     host_.setTime(0.0);
-    host::installHost(&host_);
+    if (interposer_ != nullptr) {
+        interposer_->attach(host_, *vessel_);
+        host_.setInterposer(interposer_);
+        host::installHost(&interposer_->moduleHost());
+    } else {
+        host::installHost(&host_);
+    }
     clockSource = this;
     SoundAddon::instance().setClock(&soundClock);
     SoundAddon::instance().clear();
@@ -40,6 +49,7 @@ Simulation::~Simulation() {
 void Simulation::frame() {
     host_.setTime(time_s_);
     if (plugin_) plugin_->timestep(time_s_, step_s_, kMjdAtStart + time_s_ / 86400.0);
+    if (interposer_ != nullptr) interposer_->moduleStepped();
     vessel_->step(time_s_, step_s_);
     ++frames_;
     // Time from the frame count, so that long flights gather no rounding drift.

@@ -22,6 +22,7 @@ struct SimulationConfig {
     double redrawInterval_s = 0.5;
     std::string pluginPath = defaultPluginPath();
     bool loadModule = true;
+    Interposer* interposer = nullptr;  // stands between the module and the host; not owned
 };
 
 class Simulation {
@@ -51,6 +52,7 @@ private:
     double time_s_ = 0.0;
     long frames_ = 0;
     long redraws_ = 0;
+    Interposer* interposer_ = nullptr;
 };
 
 }  // namespace kst::sim

@@ -15,6 +15,7 @@
 #include "common/line_reader.h"
 #include "common/output_file.h"
 #include "fly/html_report.h"
+#include "fly/record.h"
 #include "fly/report.h"
 #include "fly/trip.h"
 #include "fly/trips_runner.h"
@@ -58,6 +59,8 @@ struct Outputs {
     int jobs = 0;  // 0: every processor
     bool wallClock = true;
     std::string report;
+    std::string record;
+    std::string effects;
 };
 
 // The options a trip line may carry as well as the command line.
@@ -231,6 +234,8 @@ TripSetup makeSetup(const TripArgs& a, const Outputs& out) {
     s.telemetryPath = out.telemetry;
     s.telemetryInterval_s = out.telemetryInterval_s;
     s.mfdPath = out.mfd;
+    s.recordPath = out.record;
+    s.effectsPath = out.effects;
     s.progress = isatty(STDERR_FILENO) != 0;
     return s;
 }
@@ -305,7 +310,8 @@ std::vector<TripSetup> readTrips(const std::string& path, const TripArgs& defaul
 
 // With a list of trips, what applies to one trip only would silently do nothing.
 void checkTripsOptions(const CLI::App& fly) {
-    for (const char* name : {"--from", "--to", "--airborne", "--telemetry", "--telemetry-interval", "--mfd"}) {
+    for (const char* name :
+         {"--from", "--to", "--airborne", "--telemetry", "--telemetry-interval", "--mfd", "--record", "--effects"}) {
         if (fly.count(name) > 0) {
             throw std::runtime_error(std::string(name) + " does nothing with --trips (give trips and their options in the file)");
         }
@@ -326,7 +332,7 @@ void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& 
                 << " s), got " << out.telemetryInterval_s;
         throw std::runtime_error(message.str());
     }
-    refuseSharedPaths({out.telemetry, out.mfd, out.report}, {a.vesselFile, a.worldFile});
+    refuseSharedPaths({out.telemetry, out.mfd, out.report, out.record, out.effects}, {a.vesselFile, a.worldFile});
 }
 
 std::string summaryText(const TripResult& r) {
@@ -401,6 +407,14 @@ int flyTrips(const TripArgs& defaults, const Outputs& out) {
     return allOnPad ? 0 : 1;
 }
 
+// Answers of the simulated host that the script host cannot be made to give: the record's
+// replay may then part from the trip.
+void warnUnrecordable(const ScriptRecorder* recording) {
+    if (recording == nullptr || recording->unrecordable() == 0) return;
+    std::cerr << "kst fly: warning: the record cannot carry " << recording->unrecordable()
+              << " answers of the simulated host; the first: " << recording->firstUnrecordable() << "\n";
+}
+
 int flyOne(const TripArgs& a, const Outputs& out) {
     std::unique_ptr<TripRecording> recording;
     std::unique_ptr<OutputFile> report;
@@ -425,6 +439,12 @@ int flyOne(const TripArgs& a, const Outputs& out) {
         std::cerr << (isatty(STDERR_FILENO) != 0 ? "\n" : "") << "kst fly: " << e.what() << "\n";
         return 2;
     }
+    std::string error;
+    if (!trip->finishRecording(error)) {
+        std::cerr << "kst fly: " << error << "\n";
+        return 2;
+    }
+    warnUnrecordable(trip->recording());
     if (out.json) {
         std::cout << summaryJson(r).dump(2) << "\n";
     } else {
@@ -468,6 +488,9 @@ void addFlyCommand(CLI::App& app, int& status) {
     fly->add_flag("!--no-wall-clock", out->wallClock,
                   "With --trips: leave out the table's wall-clock speed column, so that runs compare byte for byte")
         ->needs(trips);
+    fly->add_option("--record", out->record, "Write the trip as a host script for kst replay (JSON lines)");
+    fly->add_option("--effects", out->effects,
+                    "Write what the module did to the host, as kst replay logs it (JSON lines)");
     fly->add_option("--report", out->report,
                     "Write the trip as a self-contained HTML page to this file; with --trips, one page per trip "
                     "and index.html into this existing directory");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "fly/record.h"
 #include "sim/earth.h"
 
 namespace kst::tools {
@@ -97,7 +98,15 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
     config.bases = setup_.bases;
     config.start = start;
     config.step_s = setup_.step_s;
+    if (!setup_.recordPath.empty() || !setup_.effectsPath.empty()) {
+        recording_ = std::make_unique<ScriptRecorder>(RecordSetup{
+            setup_.recordPath, setup_.effectsPath,
+            "kst fly: " + result_.fromName + (setup_.airborne ? "" : " pad " + std::to_string(result_.fromPad)) +
+                " -> " + result_.toName + " pad " + std::to_string(result_.toPad)});
+        config.interposer = recording_.get();
+    }
     sim_ = std::make_unique<sim::Simulation>(config);
+    if (recording_) recording_->moduleLoaded();
     telemetry_ = openOutput(setup_.telemetryPath);
     mfd_ = openOutput(setup_.mfdPath);
     if (telemetry_ != nullptr) {
@@ -121,6 +130,12 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
 
 // Outputs not yet committed (a trip cut short) leave no file behind.
 Trip::~Trip() = default;
+
+bool Trip::finishRecording(std::string& error) {
+    if (!recording_) return true;
+    sim_.reset();
+    return recording_->finish(error);
+}
 
 void Trip::frame() {
     if (finished_) return;

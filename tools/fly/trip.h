@@ -59,12 +59,16 @@ struct TripSetup {
     std::string telemetryPath;  // empty: none
     double telemetryInterval_s = 0.0;  // 0: every frame
     std::string mfdPath;        // empty: none
+    std::string recordPath;     // the trip as a host script; empty: none
+    std::string effectsPath;    // what the module did, as `kst replay` logs it; empty: none
     bool progress = false;
     TripObserver* observer = nullptr;  // not owned; outlives the trip
 };
 
 // Surface distance between two points on the mean sphere.
 double surfaceDistance(double lng1, double lat1, double lng2, double lat2);
+
+class ScriptRecorder;
 
 class Trip {
 public:
@@ -79,6 +83,11 @@ public:
     TripResult result();  // what has been recorded so far, announcements included
     sim::Simulation& simulation() { return *sim_; }
     const TripSetup& setup() const { return setup_; }
+    // Ends the simulation (its displays close, the module unloads) and completes the record
+    // and the effect log. False, with `error`, when they could not be written. Nothing of the
+    // trip but its result is left afterwards.
+    bool finishRecording(std::string& error);
+    const ScriptRecorder* recording() const { return recording_.get(); }
 
 private:
     void record();
@@ -90,6 +99,7 @@ private:
     static void onPage(void* context, int display, const sim::TextSurface& page);
 
     TripSetup setup_;
+    std::unique_ptr<ScriptRecorder> recording_;  // outlives the simulation it stands in
     std::unique_ptr<sim::Simulation> sim_;
     Pilot pilot_;
     TripResult result_;  // what the recorder does not see: names, trip distance

@@ -176,10 +176,14 @@ void mergeVessel(ScriptVessel& vessel, const json& fields) {
             v.retroLevel = 0.0;
         } else if (key == "groundContact") {
             v.groundContact = boolean(value, what);
+        } else if (key == "surfaceReadBack") {
+            v.surfaceReadBack = boolean(value, what);
         } else if (key == "navRecv") {
             v.navRecv = integer(value, what);
         } else if (key == "navmodes") {
             indexedLevels(value, what, [&](int mode, const json& on) { v.navmodes[mode] = boolean(on, what); });
+        } else if (key == "baseRelPos") {
+            indexedLevels(value, what, [&](int base, const json& pos) { v.baseRelPos[base] = vector3(pos, what); });
         } else if (key == "surfaces") {
             indexedLevels(value, what, [&](int surface, const json& level) { v.surfaces[surface] = number(level, what); });
         } else if (key == "equPos") {

@@ -32,6 +32,24 @@ double clampLevel(double level, double low, double high) {
     return std::min(std::max(level, low), high);
 }
 
+// As on the real host, an engine or hover setter moves the group's reading by the change it
+// makes to the level, so until the frame's physics the reading carries the rounding of
+// (reading + new level) - old level. The shifted reading holds while the level is the one it
+// was made for.
+struct ShiftedReading {
+    double reading = 0.0;
+    double level = 0.0;
+    bool valid = false;
+
+    double of(double setLevel) const { return valid && level == setLevel ? reading : setLevel; }
+    void set(double& setLevel, double newLevel) {
+        reading = clampLevel(of(setLevel) + newLevel - setLevel, 0.0, 1.0);
+        level = newLevel;
+        valid = true;
+        setLevel = newLevel;
+    }
+};
+
 const char* const kSoundEntryPoints[] = {
     "LoadVesselWaveOBSound",  "PlayVesselWaveOBSound",   "PlayVesselExclusiveWaveOBSound",
     "StopVesselWave",         "IsPlayingVesselWave",     "IsPlayingRadioVesselWave",
@@ -132,7 +150,14 @@ public:
     double bank() const override { return data.bank; }
     double angleOfAttack() const override { return data.aoa; }
     double slipAngle() const override { return data.slip; }
-    host::Vec3 relativePosition(host::ObjectHandle) const override { return data.relPos; }
+    host::Vec3 relativePosition(host::ObjectHandle object) const override {
+        const auto* record = reinterpret_cast<const ObjectRecord*>(object);
+        if (record != nullptr && record->kind == ObjectRecord::Kind::Base) {
+            auto it = data.baseRelPos.find(record->index);
+            if (it != data.baseRelPos.end()) return it->second;
+        }
+        return data.relPos;
+    }
     double apoapsisDistance() const override { return data.apDist; }
     double periapsisDistance() const override { return data.peDist; }
     double propellantMass() const override { return data.propellant; }
@@ -146,9 +171,9 @@ public:
     int navReceiverChannel(int receiver) const override {
         return receiver == 0 ? data.navRecv : 0;
     }
-    double engineLevel(int engine) const override { return engine == 0 ? data.mainLevel : 0.0; }
+    double engineLevel(int engine) const override { return engine == 0 ? main_.of(data.mainLevel) : 0.0; }
     double thrusterGroupLevel(int group) const override {
-        return group == 2 ? data.hoverLevel : 0.0;
+        return group == 2 ? hover_.of(data.hoverLevel) : 0.0;
     }
     double controlSurfaceLevel(int surface) const override {
         auto it = data.surfaces.find(surface);
@@ -160,28 +185,33 @@ public:
         if (engine != 0) return;
         // One signed axis: negative levels drive the retro engine.
         if (level >= 0) {
-            data.mainLevel = std::min(level, 1.0);
+            main_.set(data.mainLevel, std::min(level, 1.0));
             data.retroLevel = 0.0;
         } else if (level < 0) {
-            data.mainLevel = 0.0;
+            main_.set(data.mainLevel, 0.0);
             data.retroLevel = std::min(-level, 1.0);
         }
     }
     void incEngineLevel(int engine, double delta) override {
         log("IncEngineLevel", {engine, delta});
-        if (engine == 0) data.mainLevel = clampLevel(data.mainLevel + delta, 0.0, 1.0);
+        if (engine == 0) main_.set(data.mainLevel, clampLevel(data.mainLevel + delta, 0.0, 1.0));
     }
     void setThrusterGroupLevel(int group, double level) override {
         log("SetThrusterGroupLevel", {group, level});
-        if (group == 2) data.hoverLevel = clampLevel(level, 0.0, 1.0);
+        if (group == 2) hover_.set(data.hoverLevel, clampLevel(level, 0.0, 1.0));
     }
     void incThrusterGroupLevel(int group, double delta) override {
         log("IncThrusterGroupLevel", {group, delta});
-        if (group == 2) data.hoverLevel = clampLevel(data.hoverLevel + delta, 0.0, 1.0);
+        if (group == 2) hover_.set(data.hoverLevel, clampLevel(data.hoverLevel + delta, 0.0, 1.0));
+    }
+    // The frame's physics: the readings are the levels again.
+    void settle() {
+        main_.valid = false;
+        hover_.valid = false;
     }
     void setControlSurfaceLevel(int surface, double level) override {
         log("SetControlSurfaceLevel", {surface, level});
-        data.surfaces[surface] = clampLevel(level, -1.0, 1.0);
+        if (data.surfaceReadBack) data.surfaces[surface] = clampLevel(level, -1.0, 1.0);
     }
     void setAttitudeRotLevel(int axis, double level) override {
         log("SetAttitudeRotLevel", {axis, level});
@@ -205,6 +235,9 @@ public:
     }
 
 private:
+    ShiftedReading main_;
+    ShiftedReading hover_;
+
     void log(const char* name, std::vector<CallArg> args) {
         Call call;
         call.at = host_.line;
@@ -370,7 +403,10 @@ void ScriptHost::unload() {
 void ScriptHost::step(int frames) {
     activeHost = this;
     host::installHost(this);
-    for (int i = 0; i < frames; ++i) opcTimestep(time, 0.0, 0.0);
+    for (int i = 0; i < frames; ++i) {
+        opcTimestep(time, 0.0, 0.0);
+        for (ScriptVesselImpl& v : impl_->vessels) v.settle();
+    }
 }
 
 bool ScriptHost::open(int id, const std::string& vesselName, int width, int height) {

@@ -40,7 +40,8 @@ struct ScriptVessel {
     host::Vec3 horizonAirspeed;
     host::Vec3 angularVel;
     double pitch = 0.0, bank = 0.0, aoa = 0.0, slip = 0.0;
-    host::Vec3 relPos;
+    host::Vec3 relPos;                    // relative to any object without its own entry
+    std::map<int, host::Vec3> baseRelPos;  // relative to base N of the list
     double apDist = 0.0, peDist = 0.0;
     double propellant = 0.0, maxFuel = 0.0, flowrate = 0.0;
     bool groundContact = false;
@@ -50,6 +51,10 @@ struct ScriptVessel {
     double retroLevel = 0.0;  // 0..1
     double hoverLevel = 0.0;  // 0..1
     std::map<int, double> surfaces;
+    // False: commands move no surface reading, as on the real host, where a surface moves
+    // towards its command only in the physics after the frame; readings are what `surfaces`
+    // last gave.
+    bool surfaceReadBack = true;
     double heading = 0.0;                 // radians
     std::array<double, 3> equPos{};       // lng, lat, radius
     std::array<double, 3> rotLevels{};    // -1..1 per axis
