@@ -1,8 +1,15 @@
 // One simulated second (60 frames) of flight: the physics alone in cruise, and the whole
-// host with the module, its redraws and the flight recorder on the default trip.
+// host with the module, its redraws and the flight recorder on the default trip, also while
+// recording it as a host script; and the replay of a recorded trip, in frames a second.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "fly/trip.h"
+#include "replay/replay_runner.h"
 #include "sim/sim_vessel.h"
 
 namespace {
@@ -31,23 +38,72 @@ void BM_PhysicsSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsSecond);
 
+std::string scratchPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string("kst_bench_") + name)).string();
+}
+
 // Flies on through the default trip, one simulated second per iteration, starting over
 // when the trip ends.
-void BM_DefaultTripSecond(benchmark::State& state) {
-    auto trip = std::make_unique<tools::Trip>(tools::TripSetup{});
+void flyOn(benchmark::State& state, const tools::TripSetup& setup) {
+    auto trip = std::make_unique<tools::Trip>(setup);
     for (auto _ : state) {
         for (int i = 0; i < 60; ++i) trip->frame();
         if (trip->finished()) {
             state.PauseTiming();
             trip.reset();
-            trip = std::make_unique<tools::Trip>(tools::TripSetup{});
+            trip = std::make_unique<tools::Trip>(setup);
             state.ResumeTiming();
         }
     }
     state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DefaultTripSecond)->MinTime(2.0);
+
+void BM_DefaultTripSecond(benchmark::State& state) { flyOn(state, tools::TripSetup{}); }
+BENCHMARK(BM_DefaultTripSecond)->MinTime(2.0)->UseRealTime();
+
+// The same with `--record`: the cost of recording is the fall in x_real_time (at most a
+// third). The record's numbers are turned into text on writer threads, so wall time counts.
+void BM_DefaultTripSecondRecorded(benchmark::State& state) {
+    tools::TripSetup setup;
+    setup.recordPath = scratchPath("trip.jsonl");
+    flyOn(state, setup);
+}
+BENCHMARK(BM_DefaultTripSecondRecorded)->MinTime(2.0)->UseRealTime();
+
+// `kst replay` of the first five simulated minutes of the default trip's record, without
+// printing: frames_per_s is the replay's speed.
+void BM_ReplayRecordedTrip(benchmark::State& state) {
+    tools::TripSetup setup;
+    setup.recordPath = scratchPath("replayed.jsonl");
+    setup.timeLimit_s = 300.0;
+    {
+        tools::Trip trip(setup);
+        trip.run();
+        std::string error;
+        if (!trip.finishRecording(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    std::ifstream file(setup.recordPath);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string record = text.str();
+    std::filesystem::remove(setup.recordPath);
+    long frames = 0;
+    for (std::size_t at = record.find("{\"step\""); at != std::string::npos; at = record.find("{\"step\"", at + 1)) ++frames;
+    for (auto _ : state) {
+        std::istringstream in(record);
+        std::ostringstream out, err;
+        out.setstate(std::ios::badbit);  // the log is formatted, then dropped
+        benchmark::DoNotOptimize(replay::runReplay(in, out, err));
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames * state.iterations()),
+                                                        benchmark::Counter::kIsRate);
+    state.counters["record_bytes"] = static_cast<double>(record.size());
+}
+BENCHMARK(BM_ReplayRecordedTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -19,8 +20,11 @@ void addReplayCommand(CLI::App& app, int& status) {
     auto screen = std::make_shared<bool>(false);
     replay->add_option("FILE", *file, "Host script, one JSON object per line of at most 1 MiB ('-' or none: standard input)");
     replay->add_flag("--screen", *screen, "After each redraw, also print the page as the pilot sees it");
+    auto from = std::make_shared<double>(-std::numeric_limits<double>::infinity());
+    replay->add_option("--from", *from, "Print nothing for lines run before the host's time reaches SECONDS")
+        ->option_text("SECONDS");
     replay->allow_extras();
-    replay->callback([&status, file, screen, replay] {
+    replay->callback([&status, file, screen, from, replay] {
         if (!replay->remaining().empty()) {
             std::string extra;
             for (const std::string& arg : replay->remaining()) extra += " " + arg;
@@ -30,6 +34,7 @@ void addReplayCommand(CLI::App& app, int& status) {
         }
         replay::ReplayOptions options;
         options.screen = *screen;
+        options.from_s = *from;
         options.colour = *screen && isatty(STDOUT_FILENO) == 1;
         if (*file == "-") {
             status = replay::runReplay(std::cin, std::cout, std::cerr, options);

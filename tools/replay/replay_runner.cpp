@@ -415,7 +415,10 @@ private:
         if (options_.screen) printScreen(id);
     }
 
+    bool shown() const { return host_.time >= options_.from_s; }
+
     void printScreen(int id) {
+        if (!shown()) return;
         out_ << "--- display " << id << ", line " << host_.line << " ---\n";
         out_ << renderScreen(host_.lastDrawing(), options_.colour);
         out_.flush();
@@ -429,12 +432,15 @@ private:
     }
 
     void flushCalls() {
-        for (const Call& call : host_.calls()) out_ << callLine(call) << '\n';
+        if (shown()) {
+            for (const Call& call : host_.calls()) out_ << callLine(call) << '\n';
+        }
         host_.clearCalls();  // a long flight would otherwise keep every call it made
         out_.flush();
         checkOutput();
     }
     void write(const std::string& text) {
+        if (!shown()) return;
         out_ << text << '\n';
         out_.flush();
         checkOutput();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <limits>
 
 namespace kst::replay {
 
@@ -15,6 +16,9 @@ struct ReplayOptions {
     bool screen = false;  // after each redraw, also the page as the pilot sees it
     bool colour = false;  // ... in the page's colours
     long long maxFrames = 0;  // frames stepped in all before the script is refused; 0: no cap
+    // Nothing is printed for lines run while the host's time is before this: the script
+    // still runs from its first line, so the module arrives in the state it had then.
+    double from_s = -std::numeric_limits<double>::infinity();
 };
 
 int runReplay(std::istream& in, std::ostream& out, std::ostream& err,
