@@ -11,7 +11,7 @@ namespace kst::tools {
 namespace {
 
 constexpr std::size_t kChunk_bytes = 1 << 20;
-constexpr std::size_t kMaxQueued = 8;  // chunks in hand before the frame loop waits
+constexpr std::size_t kMaxQueued = 3;  // chunks in hand before the frame loop waits
 constexpr int kRenderThreads = 1;      // a number's text costs about as much as a frame
 constexpr std::size_t kNumberRoom = 32;
 
