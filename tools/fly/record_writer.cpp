@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kChunk_bytes = 1 << 20;
 constexpr std::size_t kMaxQueued = 3;  // chunks in hand before the frame loop waits
-constexpr int kRenderThreads = 1;      // a number's text costs about as much as a frame
+constexpr int kRenderThreads = 1;      // one keeps up with the frame loop; more only contend
 constexpr std::size_t kNumberRoom = 32;
 
 }  // namespace
