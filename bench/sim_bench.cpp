@@ -93,11 +93,19 @@ void BM_ReplayRecordedTrip(benchmark::State& state) {
     std::filesystem::remove(setup.recordPath);
     long frames = 0;
     for (std::size_t at = record.find("{\"step\""); at != std::string::npos; at = record.find("{\"step\"", at + 1)) ++frames;
+    // The log is formatted, then dropped.
+    struct Discard : std::streambuf {
+        int overflow(int c) override { return c; }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    } discard;
     for (auto _ : state) {
         std::istringstream in(record);
-        std::ostringstream out, err;
-        out.setstate(std::ios::badbit);  // the log is formatted, then dropped
-        benchmark::DoNotOptimize(replay::runReplay(in, out, err));
+        std::ostream out(&discard);
+        std::ostringstream err;
+        if (replay::runReplay(in, out, err) != 0) {
+            state.SkipWithError(err.str().c_str());
+            return;
+        }
     }
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames * state.iterations()),
                                                         benchmark::Counter::kIsRate);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "replay/replay_runner.h"
+#include "replay/script_host.h"
 
 namespace kst::replay {
 namespace {
@@ -87,6 +88,23 @@ TEST(ReplayRecordFields, SurfacesWithoutReadBackAnswerOnlyWhatTheScriptGives) {
         if (line.find(R"("SetControlSurfaceLevel", "args": [4, -0.001])") != std::string::npos) ++commands;
     }
     EXPECT_EQ(commands, 4u) << "the same command every frame";
+}
+
+// As on the real host a setter moves the reading by the change it makes to the level, so a
+// reading in the same frame carries that sum's rounding; after the frame it is the level.
+TEST(ReplayRecordFields, EngineAndHoverReadingsMoveByTheChangeUntilTheFrameEnds) {
+    ScriptHost host;
+    host::Vessel& v = *host.focusVessel();
+    host.vessel().mainLevel = 0.1;
+    host.vessel().hoverLevel = 0.2;
+    v.setEngineLevel(0, 0.3);
+    v.setThrusterGroupLevel(2, 0.9);
+    EXPECT_EQ(v.engineLevel(0), 0.30000000000000004) << "(0.1 + 0.3) - 0.1";
+    EXPECT_EQ(v.thrusterGroupLevel(2), 0.9000000000000001) << "(0.2 + 0.9) - 0.2";
+    EXPECT_EQ(host.vessel().mainLevel, 0.3);
+    host.step();
+    EXPECT_EQ(v.engineLevel(0), 0.3);
+    EXPECT_EQ(v.thrusterGroupLevel(2), 0.9);
 }
 
 TEST(ReplayRecordFields, BadValuesStopTheRun) {
