@@ -15,8 +15,11 @@ function tokens(line, parts, nums,   n, rest, m) {
   parts[n] = parts[n] rest
   return n
 }
+# With -v floor=F the scale is at least F: a number made as the difference of figures up to F
+# (a heading minus a course, both up to 360) keeps their rounding, not a share of its own size.
 function close_enough(a, b,   scale) {
   scale = (a < 0 ? -a : a) > (b < 0 ? -b : b) ? (a < 0 ? -a : a) : (b < 0 ? -b : b)
+  if (scale < floor + 0) scale = floor + 0
   return (a - b <= 1e-14 * scale) && (b - a <= 1e-14 * scale)
 }
 function same_but_rounding(x, y,   px, py, nx, ny, n, m, i) {

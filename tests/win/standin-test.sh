@@ -23,6 +23,10 @@
 # computed from them, and the yaw command made from the course, then differ in the last
 # digits. rounding-only.awk tells these apart from real differences.
 #
+# A recorded trip's yaw commands are a heading minus a course (figures up to 360 degrees): there
+# the last-place moves of the course are those of 360, not of the small command, and
+# KST_ROUNDING_FLOOR=360 lets rounding-only.awk judge them so.
+#
 # Usage: standin-test.sh STANDIN_DIR LINUX_KST SCRIPT...
 set -uo pipefail
 standin=$1 kst=$2
@@ -62,7 +66,7 @@ for script in "$@"; do
   diff "$work/linux.out" "$work/wine.out" >"$work/log.diff"
   allowed="$here/known-differences/$name.diff"
   if [ -s "$work/log.diff" ] && ! { [ -f "$allowed" ] && cmp -s "$work/log.diff" "$allowed"; }; then
-    if note=$(awk -f "$here/rounding-only.awk" "$work/log.diff"); then
+    if note=$(awk -v floor="${KST_ROUNDING_FLOOR:-0}" -f "$here/rounding-only.awk" "$work/log.diff"); then
       echo "note $name: $note"
     else
       echo "FAIL $name: effect log differs (< Linux, > Wine)"; head -20 "$work/log.diff"
