@@ -128,6 +128,7 @@ TEST_P(RecordedTrips, ReplayOfTheRecordPrintsTheEffectLog) {
 INSTANTIATE_TEST_SUITE_P(
     Trips, RecordedTrips,
     ::testing::Values(
+        RecordedTrip{"DefaultTrip", "", {1, 2, 3, 4, 6, 7, 8, 9, 99, 0}},
         RecordedTrip{"PadHop", "--from \"Cape Canaveral:0\" --to \"Cape Canaveral:5\"", {1, 2, 6, 7, 9, 99, 0}},
         RecordedTrip{"CanaveralToKourou", "--from \"Cape Canaveral:0\" --to Kourou:0 --time-limit 3000",
                      {1, 2, 3, 4, 6, 7, 8, 9, 99, 0}},
