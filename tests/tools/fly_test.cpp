@@ -11,9 +11,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -372,14 +375,29 @@ TEST_F(Fly, SpecialFilesAndSymlinksAreWrittenThroughNotReplaced) {
     fs::remove(target);
     fs::remove(link);
     fs::create_symlink(target, link);
-    const CommandRun run = kst("fly --to \"Cape Canaveral:5\" --telemetry " + link.string() + " --mfd /dev/null");
+    // A FIFO of our own stands for the special files: a fault here must not replace a device
+    // of the machine's.
+    const fs::path fifo = scratch("pages.fifo");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string pages;
+    std::thread reader([&] {
+        std::ifstream in(fifo);
+        pages.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    const CommandRun run = kst("fly --to \"Cape Canaveral:5\" --telemetry " + link.string() + " --mfd " + fifo.string());
+    // Lets the reader go should the command never have opened the FIFO.
+    if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    reader.join();
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readFile(target).rfind("time_s,", 0), 0u);
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_FALSE(fs::exists("/dev/null.part"));
-    // Two outputs on /dev/null do not interleave anything anyone reads.
+    ASSERT_TRUE(fs::is_fifo(fifo)) << "a special file was renamed over";
+    EXPECT_FALSE(fs::exists(fifo.string() + ".part"));
+    EXPECT_EQ(pages.rfind("== t ", 0), 0u);
+    // Two outputs on one character device do not interleave anything anyone reads.
     EXPECT_EQ(kst("fly --to \"Cape Canaveral:5\" --telemetry /dev/null --mfd /dev/null").status, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(Fly, TerminatedRunRemovesItsPartFiles) {
