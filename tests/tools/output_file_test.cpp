@@ -2,12 +2,15 @@
 // written through; one file never serves as two outputs or as an output and an input.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "common/output_file.h"
 
@@ -20,6 +23,28 @@ fs::path scratch(const std::string& name) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("kst_output_" + std::to_string(getpid()));
     fs::create_directories(dir);
     return dir / name;
+}
+
+// Whether a FIFO of the test's own is written in place, not renamed over. Tests check this
+// before they hand a device of the machine's to an output, so that a fault cannot replace it.
+bool fifoWrittenInPlace() {
+    const fs::path fifo = scratch("out.fifo");
+    fs::remove(fifo);
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
+    std::string read;
+    std::thread reader([&] {
+        std::ifstream in(fifo);
+        read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    try {
+        OutputFile out(fifo.string());
+        out.write("through");
+        out.commit();
+    } catch (const OutputError&) {
+    }
+    if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    reader.join();
+    return fs::is_fifo(fifo) && !fs::exists(fifo.string() + ".part") && read == "through";
 }
 
 std::string contents(const fs::path& path) {
@@ -70,6 +95,7 @@ TEST(OutputFile, FailuresNameTheFileAndTheReason) {
             }
         }
     }
+    ASSERT_TRUE(fifoWrittenInPlace());
     OutputFile full("/dev/full");
     try {
         full.write("x");  // sits in the buffer: the failure shows at the commit
@@ -81,6 +107,7 @@ TEST(OutputFile, FailuresNameTheFileAndTheReason) {
 }
 
 TEST(OutputFile, SpecialFilesAndLinksAreWrittenThrough) {
+    ASSERT_TRUE(fifoWrittenInPlace());
     {
         OutputFile out("/dev/null");
         out.write("gone");
