@@ -16,7 +16,6 @@ namespace {
 constexpr double kRcsThrust_N = 2500.0;
 constexpr int kMainTank = 0;
 constexpr int kRcsTank = 1;
-constexpr int kSurfaceSpeedBrakeType = 3;
 
 int addThruster(VesselSpec& spec, Vector3d position, Vector3d direction, double thrust, int tank) {
     ThrusterSpec t;
@@ -376,7 +375,7 @@ VesselSpec readVessel(std::istream& in, const std::string& fileName) {
 bool hasSpeedBrake(const VesselSpec& spec) {
     if (spec.speedBrake.factor_m2 > 0.0) return true;
     for (const ControlSurfaceSpec& s : spec.surfaces) {
-        if (s.type == kSurfaceSpeedBrakeType) return true;
+        if (s.type == kSurfaceSpeedBrake) return true;
     }
     return false;
 }
