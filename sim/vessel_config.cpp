@@ -35,7 +35,7 @@ void addEngines(VesselSpec& spec) {
     for (double x : {-1.0, 1.0}) {
         spec.groups[kGroupMain].push_back(addThruster(spec, {x, 0, -7.7}, {0, 0, 1}, kMain_N, kMainTank));
     }
-    // The retro engines fire only with their covers fully open (see SimVessel::step).
+    // The retro engines fire only with their covers fully open (see SimVessel::moveLevers).
     for (double x : {-3.0, 3.0}) {
         spec.groups[kGroupRetro].push_back(
             addThruster(spec, {x, -0.236, 5.6}, {0, 0.042, -0.999}, kRetro_N, kMainTank));
