@@ -308,13 +308,6 @@ void validate(const VesselSpec& spec) {
         }
     }
     if (spec.groups[kGroupHover].empty()) throw std::runtime_error("the vessel needs hover thrusters");
-    if (spec.touchdownPoints.size() < 3 || spec.touchdownPointsGearUp.size() < 3) {
-        throw std::runtime_error("the vessel needs 3 touchdown points, gear down and gear up");
-    }
-    if (!(spec.gearLever.rate_pers > 0 && spec.retroCoverLever.rate_pers > 0)) {
-        throw std::runtime_error("gearRate and retroCoverRate must be positive");
-    }
-    if (spec.pmi_m2.minCoeff() <= 0) throw std::runtime_error("pmi must be positive");
 }
 
 }  // namespace
