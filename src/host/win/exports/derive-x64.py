@@ -8,7 +8,6 @@ import re
 import sys
 
 MEMBER = re.compile(r"@@([QUMAEIS])([AB])E")   # access/virtual, this-cv, __thiscall
-POINTER = re.compile(r"(?<![A-Z_$])([PAQR])([ABCD])")
 
 
 def derive(name: str) -> str:
