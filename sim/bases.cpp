@@ -121,7 +121,7 @@ Base readBase(const nlohmann::json& j, const std::string& path) {
     if (out.name.empty()) throw std::runtime_error(path + ": needs a non-empty \"name\"");
     const nlohmann::json& pads = checkedArray(f.at("pads"), f.where("pads"), 0, kMaxPads);
     for (std::size_t i = 0; i < pads.size(); ++i) {
-        out.pads.push_back(readPad(pads[i], f.where("pads") + "[" + std::to_string(i) + "]"));
+        out.pads.push_back(readPad(pads[i], element(f.where("pads"), i)));
     }
     if (out.pads.empty()) throw std::runtime_error("base '" + out.name + "' has no pads");
     return out;
@@ -136,7 +136,7 @@ std::vector<Base> readBases(std::istream& in, const std::string& fileName) {
         const nlohmann::json& list = checkedArray(f.at("bases"), "bases", 0, kMaxBases);
         std::vector<Base> bases;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            bases.push_back(readBase(list[i], "bases[" + std::to_string(i) + "]"));
+            bases.push_back(readBase(list[i], element("bases", i)));
         }
         if (bases.empty()) throw std::runtime_error("no bases");
         return bases;

@@ -86,6 +86,8 @@ std::string Fields::text(const char* key, const std::string& fallback) const {
     return value.get<std::string>();
 }
 
+std::string element(const std::string& what, std::size_t i) { return what + "[" + std::to_string(i) + "]"; }
+
 double checkedNumber(const json& value, const std::string& what, Range range) {
     if (!value.is_number()) throw std::runtime_error(what + ": must be a number, got " + typeName(value));
     const double number = value.get<double>();

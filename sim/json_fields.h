@@ -47,6 +47,9 @@ private:
     std::string path_;
 };
 
+// The path of an array element: "what[i]".
+std::string element(const std::string& what, std::size_t i);
+
 // The checks of a single value, for array elements; `what` names it in a message.
 double checkedNumber(const nlohmann::json& value, const std::string& what, Range range);
 int checkedInteger(const nlohmann::json& value, const std::string& what, int min, int max);

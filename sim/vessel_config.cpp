@@ -156,7 +156,7 @@ constexpr std::size_t kMaxTableRows = 1000;
 Vector3d vec(const nlohmann::json& j, const std::string& what, Range range = kPosition_m) {
     checkedArray(j, what, 3, 3);
     Vector3d v;
-    for (int i = 0; i < 3; ++i) v[i] = checkedNumber(j[static_cast<std::size_t>(i)], what + "[" + std::to_string(i) + "]", range);
+    for (std::size_t i = 0; i < 3; ++i) v[static_cast<Eigen::Index>(i)] = checkedNumber(j[i], element(what, i), range);
     return v;
 }
 
@@ -165,7 +165,7 @@ Vector3d vec(const Fields& f, const char* key, Range range = kPosition_m) { retu
 std::vector<double> numbers(const nlohmann::json& j, const std::string& what, Range range) {
     checkedArray(j, what, 2, kMaxTableRows);
     std::vector<double> out;
-    for (std::size_t i = 0; i < j.size(); ++i) out.push_back(checkedNumber(j[i], what + "[" + std::to_string(i) + "]", range));
+    for (std::size_t i = 0; i < j.size(); ++i) out.push_back(checkedNumber(j[i], element(what, i), range));
     return out;
 }
 
@@ -216,8 +216,6 @@ SurfaceAxis surfaceAxis(const std::string& name, const std::string& what) {
     if (name == "yneg") return SurfaceAxis::YNeg;
     throw std::runtime_error(what + ": '" + name + "' is not xpos, xneg, ypos or yneg");
 }
-
-std::string element(const std::string& what, std::size_t i) { return what + "[" + std::to_string(i) + "]"; }
 
 void readTanks(const Fields& top, VesselSpec& spec) {
     const nlohmann::json& tanks = checkedArray(top.at("tanks"), top.where("tanks"), 1, kMaxTanks);
