@@ -53,7 +53,7 @@ void FlightRecorder::observe(const FrameSample& s) {
     if (!finite(s)) {
         // Figures stay those of the last finite frame.
         result_.simTime_s = std::isfinite(s.time_s) ? s.time_s : previous_.time_s;
-        end(Outcome::Diverged, lastPadDistance_m_);
+        end(Outcome::Diverged, previous_.padDistance_m);
         return;
     }
     if (!started_) {
@@ -66,8 +66,6 @@ void FlightRecorder::observe(const FrameSample& s) {
     result_.simTime_s = s.time_s;
     result_.maxAltitude_m = std::max(result_.maxAltitude_m, s.altitude_m);
     result_.maxAirspeed_mps = std::max(result_.maxAirspeed_mps, s.airspeed_mps);
-    lastPadDistance_m_ = s.padDistance_m;
-    lastPropellant_kg_ = s.propellant_kg;
     trackPropellant(s);
 
     if (s.altitude_m < kBelowSurface_m) {
@@ -163,8 +161,8 @@ TripResult FlightRecorder::result() const {
     TripResult r = result_;
     const double end_s = r.touchedDown ? r.touchdownTime_s : r.simTime_s;
     r.flightTime_s = liftoff_s_ >= 0 ? end_s - liftoff_s_ : 0.0;
-    if (!finished_) r.restDistance_m = lastPadDistance_m_;
-    r.propellantUsed_kg = startPropellant_kg_ - lastPropellant_kg_;
+    if (!finished_) r.restDistance_m = previous_.padDistance_m;
+    r.propellantUsed_kg = startPropellant_kg_ - previous_.propellant_kg;
     return r;
 }
 
