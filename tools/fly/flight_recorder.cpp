@@ -5,9 +5,6 @@
 namespace kst::tools {
 namespace {
 
-// A touchdown faster or steeper than this is a crash.
-constexpr double kCrashSink_mps = 5.0;
-constexpr double kCrashAttitude_rad = 30.0 * 3.14159265358979323846 / 180.0;
 // A landing is judged once the vessel has rested this long after its last touchdown.
 constexpr double kRestBeforeEnd_s = 10.0;
 // The vessel's centre this far below the mean surface has gone through the ground.

@@ -11,6 +11,9 @@ namespace kst::tools {
 
 // At rest within this of the destination pad's centre is on the pad.
 constexpr double kPadRadius_m = 25.0;
+// A touchdown faster or steeper than this is a crash.
+constexpr double kCrashSink_mps = 5.0;
+constexpr double kCrashAttitude_rad = 30.0 * 3.14159265358979323846 / 180.0;
 
 // What the recorder sees of one frame.
 struct FrameSample {

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "fly/flight_recorder.h"
+
 namespace kst::tools {
 namespace {
 
@@ -59,7 +61,7 @@ std::string touchdownEnd(const TripResult& r) {
     std::string text = "touched down at " + format("%.1f m/s", r.touchdownSink_mps);
     if (r.touchdownGearUp) text += " with the gear not down";
     // The attitude is named where it is what made the touchdown a crash.
-    if (std::fabs(r.touchdownPitch_rad) * kRadToDeg > 30.0 || std::fabs(r.touchdownBank_rad) * kRadToDeg > 30.0) {
+    if (std::fabs(r.touchdownPitch_rad) > kCrashAttitude_rad || std::fabs(r.touchdownBank_rad) > kCrashAttitude_rad) {
         text += " pitched " + format("%.0f°", r.touchdownPitch_rad * kRadToDeg) + " and banked " +
                 format("%.0f°", r.touchdownBank_rad * kRadToDeg);
     }
