@@ -61,8 +61,9 @@ void refuseSharedPaths(const std::vector<std::string>& outputs, const std::vecto
 // when anything written to it was lost, e.g. to a full disk.
 bool finishStandardOutput(const char* program);
 
-// On SIGINT or SIGTERM: removes every .part still open, ends an open progress line on
-// standard error with a newline, then dies of the signal as it would have.
+// On SIGINT, SIGTERM or SIGHUP (one not ignored at the start): removes every .part still
+// open, ends an open progress line on standard error with a newline, then dies of the signal
+// as it would have.
 void removePartsOnSignal();
 // Whether standard error holds an unfinished progress line (carriage-return updates).
 void setProgressLineOpen(bool open);
