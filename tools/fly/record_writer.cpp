@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "common/output_file.h"
+#include "replay/replay_output.h"
 
 namespace kst::tools {
 namespace {
@@ -16,21 +16,6 @@ constexpr int kRenderThreads = 1;      // one keeps up with the frame loop; more
 constexpr std::size_t kNumberRoom = 32;
 
 }  // namespace
-
-void appendShortest(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += "\"nan\"";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value > 0 ? "\"inf\"" : "\"-inf\"";
-        return;
-    }
-    char text[kNumberRoom];
-    char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
-    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e'; }) == end) out += ".0";
-}
 
 void RecordText::integer(long value) {
     room(kNumberRoom);
@@ -51,7 +36,7 @@ void RecordText::render(const char* data, std::size_t size, std::string& out) {
         if (marker == size) break;
         double value;
         std::memcpy(&value, data + marker + 1, sizeof value);
-        appendShortest(out, value);
+        replay::appendJsonNumber(out, value);
         i = marker + 1 + sizeof value;
     }
 }

@@ -62,10 +62,6 @@ private:
     std::size_t size_ = 0;
 };
 
-// Shortest text that reads back as the same double, as `kst replay`'s log writes numbers:
-// "inf", "-inf" and "nan" quoted, an integral value with ".0".
-void appendShortest(std::string& out, double value);
-
 // Renders handed-over record text on threads of their own and writes it to `file`, in the
 // order handed over.
 class RecordWriter {

@@ -50,14 +50,26 @@ void field(std::string& line, const char* name, const std::string& value) {
 
 }  // namespace
 
-std::string jsonNumber(double value) {
-    if (std::isnan(value)) return "\"nan\"";
-    if (std::isinf(value)) return value > 0 ? "\"inf\"" : "\"-inf\"";
+void appendJsonNumber(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "\"nan\"";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? "\"inf\"" : "\"-inf\"";
+        return;
+    }
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    std::string written(text, result.ptr);
-    if (written.find_first_of(".e") == std::string::npos) written += ".0";
-    return written;
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    const std::string_view written(text, static_cast<std::size_t>(end - text));
+    out += written;
+    if (written.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+std::string jsonNumber(double value) {
+    std::string out;
+    appendJsonNumber(out, value);
+    return out;
 }
 
 std::string jsonString(std::string_view text) {

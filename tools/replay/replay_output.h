@@ -14,6 +14,8 @@ namespace kst::replay {
 // Shortest text that reads back as the same double; "inf", "-inf", "nan" (quoted) when not
 // finite. An integral value keeps a ".0" so that it reads back as a floating-point number.
 std::string jsonNumber(double value);
+// The same text, appended to `out` (no string of its own: for writers of many numbers).
+void appendJsonNumber(std::string& out, double value);
 // A JSON string of the bytes of `text`; each byte that is not part of valid UTF-8 is U+FFFD.
 std::string jsonString(std::string_view text);
 
