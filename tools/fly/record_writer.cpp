@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kChunk_bytes = 1 << 20;
 constexpr std::size_t kMaxQueued = 3;  // chunks in hand before the frame loop waits
-constexpr int kRenderThreads = 1;      // one keeps up with the frame loop; more only contend
 constexpr std::size_t kNumberRoom = 32;
 
 }  // namespace
@@ -56,9 +55,8 @@ std::vector<char> RecordText::take(std::vector<char>&& replacement) {
     return taken;
 }
 
-RecordWriter::RecordWriter(OutputFile& file) : file_(file) {
-    for (int i = 0; i < kRenderThreads; ++i) threads_.emplace_back([this] { run(); });
-}
+// One thread keeps up with the frame loop; more would only contend.
+RecordWriter::RecordWriter(OutputFile& file) : file_(file), thread_([this] { run(); }) {}
 
 RecordWriter::~RecordWriter() {
     {
@@ -66,7 +64,7 @@ RecordWriter::~RecordWriter() {
         stopping_ = true;
     }
     changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    thread_.join();
 }
 
 void RecordWriter::hand(RecordText& text) {
@@ -80,7 +78,7 @@ void RecordWriter::hand(RecordText& text) {
     Job job;
     job.size = text.size();
     job.text = text.take(std::move(replacement));
-    job.sequence = handed_++;
+    ++handed_;
     queue_.push_back(std::move(job));
     lock.unlock();
     changed_.notify_all();
@@ -96,7 +94,7 @@ void RecordWriter::finish() {
     changed_.wait(lock, [this] { return written_ == handed_; });
 }
 
-// Each thread renders the next job, waits for its turn, and writes it.
+// Renders each job in turn and writes it.
 void RecordWriter::run() {
     std::string out;
     out.reserve(2 * kChunk_bytes);
@@ -111,7 +109,6 @@ void RecordWriter::run() {
         out.clear();
         RecordText::render(job.text.data(), job.size, out);
         lock.lock();
-        changed_.wait(lock, [&] { return written_ == job.sequence; });
         const bool failed = !failure_.empty();
         lock.unlock();
         std::string failure;

@@ -62,7 +62,7 @@ private:
     std::size_t size_ = 0;
 };
 
-// Renders handed-over record text on threads of their own and writes it to `file`, in the
+// Renders handed-over record text on a thread of its own and writes it to `file`, in the
 // order handed over.
 class RecordWriter {
 public:
@@ -71,7 +71,7 @@ public:
     RecordWriter& operator=(const RecordWriter&) = delete;
     ~RecordWriter();  // writes what it was handed, then stops
 
-    // Takes the text put so far; may wait while the writers are far behind.
+    // Takes the text put so far; may wait while the writer is far behind.
     void hand(RecordText& text);
     void finish();  // returns once everything handed over is written
     // The first write that failed ("cannot write ..."); empty while none has. Nothing more is
@@ -82,7 +82,6 @@ private:
     struct Job {
         std::vector<char> text;
         std::size_t size = 0;
-        long sequence = 0;
     };
     void run();
 
@@ -95,7 +94,7 @@ private:
     long handed_ = 0;   // jobs handed over
     long written_ = 0;  // jobs written, in order
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::thread thread_;  // last: it starts once everything above is built
 };
 
 }  // namespace kst::tools
