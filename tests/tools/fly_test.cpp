@@ -20,43 +20,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "kst_command.h"
+
 namespace kst::testing {
 namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-};
-
-std::string kstBinary() {
-    const char* buildDir = std::getenv("KST_BUILD_DIR");
-    return buildDir == nullptr ? std::string() : std::string(buildDir) + "/tools/kst";
-}
-
-// Runs a shell command; its standard output is the run's output.
-CommandRun shell(const std::string& command) {
-    CommandRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> chunk{};
-    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) run.out += chunk.data();
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
-
 // Runs `kst ARGS` with standard error folded into the output.
 CommandRun kst(const std::string& args) { return shell(kstBinary() + " " + args + " 2>&1"); }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 fs::path scratch(const std::string& name) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("kst_fly_" + std::to_string(getpid()));

@@ -19,39 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "kst_command.h"
+
 namespace kst::testing {
 namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-std::string kstBinary() {
-    const char* buildDir = std::getenv("KST_BUILD_DIR");
-    return buildDir == nullptr ? std::string() : std::string(buildDir) + "/tools/kst";
-}
-
-struct CommandRun {
-    int status = -1;  // -1: ended by a signal
-    std::string out;  // standard output
-    std::string err;  // standard error
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs a shell command line with its standard error in `errFile`.
 CommandRun run(const std::string& command, const fs::path& errFile) {
-    CommandRun result;
-    FILE* pipe = popen((command + " 2>" + errFile.string()).c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 4096> chunk{};
-    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) result.out.append(chunk.data(), n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    CommandRun result = shell(command + " 2>" + errFile.string());
     result.err = readFile(errFile);
     return result;
 }
