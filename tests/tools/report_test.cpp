@@ -165,6 +165,7 @@ TEST(Report, ResultCrossesThePipeFigureForFigure) {
     r.toPad = 2;
     r.tripDistance_m = 1.0 / 3.0;
     r.touchdownBank_rad = -0.1234567890123456789;
+    r.touchdownGearUp = true;
     r.propellantOut = true;
     r.propellantOutMode = 7;
     r.modes = {{1, 0.0}, {-1, 2700.1}};
@@ -174,6 +175,7 @@ TEST(Report, ResultCrossesThePipeFigureForFigure) {
     EXPECT_EQ(tools::resultToJson(back), tools::resultToJson(r));
     EXPECT_EQ(back.tripDistance_m, r.tripDistance_m);
     EXPECT_EQ(back.touchdownBank_rad, r.touchdownBank_rad);
+    EXPECT_TRUE(back.touchdownGearUp);
     EXPECT_EQ(back.outcome, Outcome::OnGroundMoving);
 }
 

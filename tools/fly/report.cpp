@@ -60,9 +60,10 @@ std::string fromPad(double distance_m) {
 std::string touchdownEnd(const TripResult& r) {
     std::string text = "touched down at " + format("%.1f m/s", r.touchdownSink_mps);
     if (r.touchdownGearUp) text += " with the gear not down";
+    const char* attitudeJoin = r.touchdownGearUp ? ", " : " ";
     // The attitude is named where it is what made the touchdown a crash.
     if (std::fabs(r.touchdownPitch_rad) > kCrashAttitude_rad || std::fabs(r.touchdownBank_rad) > kCrashAttitude_rad) {
-        text += " pitched " + format("%.0f°", r.touchdownPitch_rad * kRadToDeg) + " and banked " +
+        text += std::string(attitudeJoin) + "pitched " + format("%.0f°", r.touchdownPitch_rad * kRadToDeg) + " and banked " +
                 format("%.0f°", r.touchdownBank_rad * kRadToDeg);
     }
     return text + " at " + format("%.1f s", r.touchdownTime_s) + ", " + fromPad(r.touchdownDistance_m);
@@ -111,7 +112,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ModeEntry, mode, time_s)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Announcement, time_s, slot, file)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(TripResult, outcome, fromName, toName, fromPad, toPad, tripDistance_m, touchedDown,
                                    touchdowns, touchdownTime_s, touchdownDistance_m, touchdownSink_mps,
-                                   touchdownGroundSpeed_mps, touchdownPitch_rad, touchdownBank_rad, belowSurface,
+                                   touchdownGroundSpeed_mps, touchdownPitch_rad, touchdownBank_rad, touchdownGearUp,
+                                   belowSurface,
                                    restDistance_m, flightTime_s, simTime_s, propellantUsed_kg, maxAltitude_m,
                                    maxAirspeed_mps, propellantOut, propellantOutTime_s, propellantOutMode, cruised,
                                    descentStarted, modes, announcements, modesKnown, wallTime_s)
