@@ -35,4 +35,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"nan", "nan"},
                     Case{"", ""}));
 
+// What the formatter returns for a text cut by the buffer: the length of the whole text as
+// every host shows it, and as much of that text as fits.
+TEST(NanText, ACutTextReturnsTheWholeShownLength) {
+    struct Cut {
+        const char* whole;
+        std::size_t count;
+        const char* kept;
+        int length;
+    };
+    const Cut cuts[] = {
+        {"Time to empty = -nan(ind)", 24, "Time to empty = -nan", 20},  // cut inside the detail
+        {"Time to empty = -nan(ind)", 10, "Time to e", 20},             // the detail wholly past the cut
+        {"-nan(ind) : -nan(ind) NM", 8, "-nan : ", 14},
+        {"inf km", 4, "inf", 6},
+        {"nan(snan)", 0, "", 3},                                         // a length query
+    };
+    for (const Cut& c : cuts) {
+        std::string whole = c.whole;
+        char buffer[32] = "untouched";
+        const int length = kst::win::cutWithoutNanDetail(whole.data(), buffer, c.count);
+        EXPECT_EQ(length, c.length) << c.whole << " into " << c.count;
+        if (c.count > 0) EXPECT_STREQ(buffer, c.kept) << c.whole << " into " << c.count;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // module's texts are the same on every host, so KST.dll's formatter drops the detail.
 #pragma once
 
+#include <cstddef>
+
 namespace kst::win {
 
 inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -26,6 +28,21 @@ inline int dropNanDetail(char* text) {
     }
     *out = '\0';
     return dropped;
+}
+
+// The C99 snprintf result for a whole formatted text: the text without its NaN details, cut to
+// `count` bytes with the terminator, and its length as if nothing had been cut. `whole` is
+// changed in place.
+inline int cutWithoutNanDetail(char* whole, char* buffer, std::size_t count) {
+    int length = 0;
+    while (whole[length] != '\0') ++length;
+    length -= dropNanDetail(whole);
+    if (buffer != nullptr && count > 0) {
+        const std::size_t kept = static_cast<std::size_t>(length) < count ? static_cast<std::size_t>(length) : count - 1;
+        for (std::size_t i = 0; i < kept; ++i) buffer[i] = whole[i];
+        buffer[kept] = '\0';
+    }
+    return length;
 }
 
 }  // namespace kst::win

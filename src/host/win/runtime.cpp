@@ -28,10 +28,28 @@ int __cdecl _purecall() {
 // length the whole text would have had. (The older msvcrt's _vsnprintf does not terminate.)
 constexpr unsigned long long kStandardSnprintf = 0x2;
 
+// A text cut by the buffer is formatted once more whole, so that the length returned is that of
+// the whole text without its NaN details.
 int __cdecl __ms_vsnprintf(char* buffer, std::size_t count, const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
     const int length = __stdio_common_vsprintf(kStandardSnprintf, buffer, count, format, nullptr, args);
-    if (length < 0 || buffer == nullptr || count == 0) return length;
-    return length - kst::win::dropNanDetail(buffer);
+    int result = length;
+    if (length >= 0 && buffer != nullptr && static_cast<std::size_t>(length) < count) {
+        result = length - kst::win::dropNanDetail(buffer);
+    } else if (length >= 0) {
+        char* whole = static_cast<char*>(malloc(static_cast<std::size_t>(length) + 1));
+        if (whole != nullptr) {
+            __stdio_common_vsprintf(kStandardSnprintf, whole, static_cast<std::size_t>(length) + 1, format, nullptr,
+                                    again);
+            result = kst::win::cutWithoutNanDetail(whole, buffer, count);
+            free(whole);
+        } else if (buffer != nullptr && count > 0) {
+            result = length - kst::win::dropNanDetail(buffer);
+        }
+    }
+    va_end(again);
+    return result;
 }
 int __cdecl vsnprintf(char* buffer, std::size_t count, const char* format, va_list args) {
     return __ms_vsnprintf(buffer, count, format, args);
