@@ -745,7 +745,7 @@ void RecordingVessel::setEngineLevel(int engine, double level) {
     } else if (level < 0) {
         s_.commanded(main, shifted(main.value[0], s_.mainSet, 0.0));
     } else {
-        s_.commanded(main, main.value[0]);
+        s_.commanded(main, main.value[0]);  // a NaN level leaves the reading where it was
     }
 }
 void RecordingVessel::incEngineLevel(int engine, double delta) {
