@@ -16,7 +16,7 @@ using namespace kst;
 // A vessel in level flight 2 km from its base, all readings fixed.
 class StubVessel final : public host::Vessel {
 public:
-    double altitude() const override { return 800.0; }
+    double heightAboveGround() const override { return 800.0; }
     double airspeed() const override { return 120.0; }
     host::Vec3 horizonAirspeed() const override { return {3.0, -2.0, 120.0}; }
     host::Vec3 angularVelocity() const override { return {0.01, -0.02, 0.005}; }

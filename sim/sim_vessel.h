@@ -57,8 +57,12 @@ public:
     double retroCoverPosition() const { return covers_; }  // 0 closed .. 1 open
     bool gearFullyDown() const { return gear_ >= 1.0; }
 
+    // The ground under the vessel above the mean radius. The world is flat for now: the
+    // ground lies at the mean radius everywhere.
+    double terrainElevation_m() const { return 0.0; }
+
     // host::Vessel queries
-    double altitude() const override { return flight_.altitude_m; }
+    double heightAboveGround() const override { return flight_.altitude_m - terrainElevation_m(); }
     double airspeed() const override { return flight_.airspeed_mps; }
     host::Vec3 horizonAirspeed() const override;
     host::Vec3 angularVelocity() const override;

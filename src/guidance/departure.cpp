@@ -27,7 +27,7 @@ constexpr double kShortTripDistance_m = 20000.0;
 constexpr double kCourseCaptureBand_deg = 1.0;
 
 void climbToHoldAltitude(host::Vessel& vessel) {
-    if (vessel.altitude() < kHoldAltitudeHandover_m) {
+    if (vessel.heightAboveGround() < kHoldAltitudeHandover_m) {
         if (vessel.thrusterGroupLevel(kHoverGroup) != kHoverFull) {
             cmd::incThrusterGroupLevel(vessel, kHoverGroup, kHoverRaiseStep);
         }
@@ -45,7 +45,7 @@ void runLiftoff(host::Vessel& vessel) {
     ensureHorizonLevel(vessel);
     climbToHoldAltitude(vessel);
 
-    if (vessel.altitude() < kBoardingHeight_m) {
+    if (vessel.heightAboveGround() < kBoardingHeight_m) {
         announceLiftoffLow();
         return;
     }

@@ -136,7 +136,7 @@ void yawAndBraking(host::Vessel& vessel, const NavSnapshot& nav) {
 }
 
 void capSinkRate(host::Vessel& vessel, const NavSnapshot& nav) {
-    if (vessel.altitude() > kHoverHighBand_m) {
+    if (vessel.heightAboveGround() > kHoverHighBand_m) {
         vessel.deactivateNavmode(kHoldAltitude);
         double level;
         if (nav.altitude >= kApproachBandTop_m) {
@@ -147,11 +147,11 @@ void capSinkRate(host::Vessel& vessel, const NavSnapshot& nav) {
             level = -kSinkCap_mps - nav.vsi;
         }
         cmd::setThrusterGroupLevel(vessel, kHoverGroup, level);
-    } else if (vessel.altitude() > kHoverMidBand_m) {
+    } else if (vessel.heightAboveGround() > kHoverMidBand_m) {
         if (!vessel.navmodeActive(kHoldAltitude)) {
             cmd::setThrusterGroupLevel(vessel, kHoverGroup, -kMidSinkCap_mps - nav.vsi);
         }
-    } else if (vessel.altitude() < kHoldAltitudeBelow_m) {
+    } else if (vessel.heightAboveGround() < kHoldAltitudeBelow_m) {
         if (!vessel.navmodeActive(kHoldAltitude)) vessel.activateNavmode(kHoldAltitude);
     }
 }

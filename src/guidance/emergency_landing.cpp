@@ -60,7 +60,7 @@ constexpr double kHoverFirmDivisor = 5.0;
 constexpr double kHoverFlareDivisor = 3.0;
 constexpr double kHoverTouchGain = 2.0;
 
-double altitude(host::Vessel& vessel) { return vessel.altitude(); }
+double altitude(host::Vessel& vessel) { return vessel.heightAboveGround(); }
 
 void cutThrust(host::Vessel& vessel) {
     cmd::setEngineLevel(vessel, kMainEngine, 0.0);

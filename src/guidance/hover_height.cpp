@@ -28,7 +28,7 @@ constexpr double kFlareBand_m = 10.0;       // gain 1/3 down to here
 constexpr double kPadFlareFloor_m = 4.0;    // pad landing: gain 1 down to here, then 2
 
 void hoverHold(host::Vessel& vessel, double vsi) {
-    const double altitude = vessel.altitude();
+    const double altitude = vessel.heightAboveGround();
     if (altitude > kHoldHighBand_m) {
         vessel.deactivateNavmode(kHoldAltitude);
         cmd::setThrusterGroupLevel(vessel, kHoverGroup, -kHighSinkCap_mps - vsi);
@@ -43,7 +43,7 @@ void hoverHold(host::Vessel& vessel, double vsi) {
 
 void clearedDescent(host::Vessel& vessel, double vsi, HoverVariant variant) {
     const bool padLanding = variant == HoverVariant::PadLanding;
-    const double altitude = vessel.altitude();
+    const double altitude = vessel.heightAboveGround();
     double level;
     if (altitude > kChimeBand_m) {
         if (padLanding) announceFinalChime();

@@ -59,7 +59,7 @@ NavSnapshot takeNavSnapshot(host::Vessel& vessel, int baseticker, int padticker)
 
     nav.pitch = vessel.pitch() * kDegPerRad;
     nav.bank = vessel.bank() * kDegPerRad;
-    nav.altitude = vessel.altitude();
+    nav.altitude = vessel.heightAboveGround();
     nav.ang_vel = vessel.angularVelocity();
     nav.apoapsisDist = vessel.apoapsisDistance();
     nav.periapsisDist = vessel.periapsisDistance();

@@ -90,7 +90,7 @@ void runPadLanding(host::Vessel& vessel) {
 
     bool sidewaysAligned = false;
     bool forwardAligned = false;
-    if (vessel.altitude() >= kHeightLimit_m) {
+    if (vessel.heightAboveGround() >= kHeightLimit_m) {
         autopilot.APpreset = kPadApproach;
     } else {
         const double target = targetLateralSpeed(nav);

@@ -43,7 +43,8 @@ public:
     virtual ~Vessel() = default;
 
     // Queries
-    virtual double altitude() const = 0;              // above the planet's mean radius
+    // Height of the vessel above the ground under it (the terrain, not the mean radius).
+    virtual double heightAboveGround() const = 0;
     virtual double airspeed() const = 0;              // magnitude of the air-relative velocity
     virtual Vec3 horizonAirspeed() const = 0;         // air-relative velocity in the horizon frame
     virtual Vec3 angularVelocity() const = 0;         // rad/s about the vessel axes

@@ -71,7 +71,7 @@ TEST(NavModes, HoldAltitudeHoldsTheActivationHeight) {
     f.vessel->activateNavmode(2);
     f.vessel->activateNavmode(7);
     f.run(120);
-    EXPECT_NEAR(f.vessel->altitude(), 300.0, 1.0);
+    EXPECT_NEAR(f.vessel->heightAboveGround(), 300.0, 1.0);
     EXPECT_NEAR(f.vessel->horizonAirspeed().y, 0.0, 0.1);
 }
 
@@ -115,7 +115,7 @@ TEST(Ground, ADroppedVesselSettlesToRestOnItsGear) {
     f.run(20);
     EXPECT_TRUE(f.vessel->landed());
     EXPECT_TRUE(f.vessel->groundContact());
-    EXPECT_NEAR(f.vessel->altitude(), 2.5, 0.1);
+    EXPECT_NEAR(f.vessel->heightAboveGround(), 2.5, 0.1);
     EXPECT_NEAR(f.vessel->pitch(), 0.0, 1 * kDeg);
     EXPECT_NEAR(f.vessel->bank(), 0.0, 1 * kDeg);
 }
@@ -126,7 +126,7 @@ TEST(Ground, HoverLiftOffClimbsAndUsesPropellant) {
     f.vessel->setThrusterGroupLevel(2, 1.0);
     f.run(10);
     EXPECT_FALSE(f.vessel->groundContact());
-    EXPECT_GT(f.vessel->altitude(), 20.0);
+    EXPECT_GT(f.vessel->heightAboveGround(), 20.0);
     EXPECT_GT(f.vessel->horizonAirspeed().y, 3.0);
     // 232.3 kN at an exhaust velocity of 40 km/s.
     EXPECT_NEAR(f.vessel->propellantFlowRate(), 232.3e3 / 4.0e4, 0.05);

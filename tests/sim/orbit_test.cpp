@@ -67,8 +67,8 @@ TEST(VacuumFlight, BallisticArcFollowsKeplerAndReportsItsApsides) {
     EXPECT_LT((f.vessel->body().position_m - keplerPosition(r0, v0, 300.0)).norm(), 0.1);
     EXPECT_NEAR(f.vessel->apoapsisDistance(), a * (1 + e), 1.0);
     EXPECT_NEAR(f.vessel->periapsisDistance(), a * (1 - e), 1.0);
-    EXPECT_LT(f.vessel->altitude(), kHigh_m - 100e3);
-    EXPECT_GT(f.vessel->altitude(), 300e3);
+    EXPECT_LT(f.vessel->heightAboveGround(), kHigh_m - 100e3);
+    EXPECT_GT(f.vessel->heightAboveGround(), 300e3);
 }
 
 TEST(VacuumFlight, AtRestOnTheGroundTheOrbitIsTheSurfaceMotion) {

@@ -64,10 +64,10 @@ protected:
 };
 
 TEST_F(Recording, WritesAnAnswerBeforeItsActionOnlyWhenTheScriptHostWouldAnswerOtherwise) {
-    const double altitude = module().altitude();
+    const double altitude = module().heightAboveGround();
     module().groundContact();  // false, as the script host's default
     recorder_->moduleStepped();
-    module().altitude();  // unchanged: nothing to write
+    module().heightAboveGround();  // unchanged: nothing to write
     recorder_->moduleStepped();
     const std::vector<std::string> record = finish();
 

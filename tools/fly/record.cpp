@@ -154,7 +154,7 @@ class RecordingVessel final : public host::Vessel {
 public:
     explicit RecordingVessel(ScriptRecorder::State& state) : s_(state) {}
 
-    double altitude() const override;
+    double heightAboveGround() const override;
     double airspeed() const override;
     host::Vec3 horizonAirspeed() const override;
     host::Vec3 angularVelocity() const override;
@@ -661,7 +661,9 @@ void ScriptRecorder::State::drain(bool all) {
 
 // --- the vessel ----------------------------------------------------------------------------
 
-double RecordingVessel::altitude() const { return s_.read(kAltitude, s_.vessel->altitude(), "GetAltitude"); }
+double RecordingVessel::heightAboveGround() const {
+    return s_.read(kAltitude, s_.vessel->heightAboveGround(), "GetAltitude");
+}
 double RecordingVessel::airspeed() const { return s_.read(kAirspeed, s_.vessel->airspeed(), "GetAirspeed"); }
 host::Vec3 RecordingVessel::horizonAirspeed() const {
     return s_.read(kHorizonAirspeed, s_.vessel->horizonAirspeed(), "GetHorizonAirspeedVector");

@@ -160,7 +160,7 @@ void mergeVessel(ScriptVessel& vessel, const json& fields) {
         {"bank", &v.bank},         {"aoa", &v.aoa},           {"slip", &v.slip},
         {"apDist", &v.apDist},     {"peDist", &v.peDist},     {"propellant", &v.propellant},
         {"maxFuel", &v.maxFuel},   {"flowrate", &v.flowrate}, {"hoverLevel", &v.hoverLevel},
-        {"heading", &v.heading},
+        {"heading", &v.heading},   {"elevation", &v.elevation},
     };
     const std::map<std::string, host::Vec3*> vectors = {
         {"horizonAirspeed", &v.horizonAirspeed}, {"angularVel", &v.angularVel}, {"relPos", &v.relPos},

@@ -142,7 +142,7 @@ public:
     ScriptVessel data;
     ObjectRecord object{};
 
-    double altitude() const override { return data.altitude; }
+    double heightAboveGround() const override { return data.altitude - data.elevation; }
     double airspeed() const override { return data.airspeed; }
     host::Vec3 horizonAirspeed() const override { return data.horizonAirspeed; }
     host::Vec3 angularVelocity() const override { return data.angularVel; }

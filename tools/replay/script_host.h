@@ -35,7 +35,8 @@ struct ScriptBase {
 // the host's limits (see the setters in script_host.cpp).
 struct ScriptVessel {
     std::string name;
-    double altitude = 0.0;
+    double altitude = 0.0;   // above the mean radius
+    double elevation = 0.0;  // the ground under the vessel above the mean radius
     double airspeed = 0.0;
     host::Vec3 horizonAirspeed;
     host::Vec3 angularVel;

@@ -2,6 +2,8 @@
 // "Orbiter.exe" is handed to the scripted host. The VESSEL pointers this host gives out are
 // the scripted host's own vessel handles; no VESSEL object is ever built, and its members
 // only pass `this` on.
+#include <cmath>
+
 #include "standin.h"
 
 namespace {
@@ -20,7 +22,12 @@ void command(const VESSEL* v, KstVesselCommand command, int index, double value 
 
 }  // namespace
 
-double VESSEL::GetAltitude() const { return scalar(this, KST_ALTITUDE); }
+// The script host has one altitude reading, the height above the ground; the mean-radius
+// mode, which the module never asks for, answers NaN. No elevation data: resolution level 0.
+double VESSEL::GetAltitude(AltitudeMode mode, int* reslvl) {
+    if (reslvl != nullptr) *reslvl = 0;
+    return mode == ALTMODE_GROUND ? scalar(this, KST_ALTITUDE) : std::nan("");
+}
 double VESSEL::GetAirspeed() const { return scalar(this, KST_AIRSPEED); }
 bool VESSEL::GetHorizonAirspeedVector(VECTOR3& v) const {
     vector(this, KST_HORIZON_AIRSPEED, nullptr, v);

@@ -37,6 +37,9 @@ union VECTOR3 {
 
 enum ENGINETYPE { ENGINE_MAIN, ENGINE_RETRO, ENGINE_HOVER, ENGINE_ATTITUDE };
 enum THGROUP_TYPE { THGROUP_MAIN, THGROUP_RETRO, THGROUP_HOVER };
+// The ground mode reads the height above the terrain; the mean-radius mode the height above
+// the planet's mean radius.
+enum AltitudeMode { ALTMODE_MEANRAD, ALTMODE_GROUND };
 enum AIRCTRL_TYPE { AIRCTRL_ELEVATOR, AIRCTRL_RUDDER, AIRCTRL_AILERON, AIRCTRL_FLAP,
                     AIRCTRL_ELEVATORTRIM, AIRCTRL_RUDDERTRIM };
 
@@ -50,7 +53,7 @@ struct MFDBUTTONMENU {
 // the object itself belongs to the host.
 class KST_HOST_API VESSEL {
 public:
-    double GetAltitude() const;
+    double GetAltitude(AltitudeMode mode, int* reslvl = 0);  // not const in the host
     double GetAirspeed() const;
     bool GetHorizonAirspeedVector(VECTOR3& v) const;
     double GetPitch() const;

@@ -20,7 +20,7 @@ AIRCTRL_TYPE surfaceType(int surface) { return static_cast<AIRCTRL_TYPE>(surface
 
 // --- vessel ------------------------------------------------------------------------------
 
-double WinVessel::altitude() const { return v_->GetAltitude(); }
+double WinVessel::heightAboveGround() const { return v_->GetAltitude(ALTMODE_GROUND); }
 double WinVessel::airspeed() const { return v_->GetAirspeed(); }
 host::Vec3 WinVessel::horizonAirspeed() const {
     VECTOR3 v{};

@@ -12,7 +12,7 @@ public:
     explicit WinVessel(VESSEL* vessel) : v_(vessel) {}
     void bind(VESSEL* vessel) { v_ = vessel; }
 
-    double altitude() const override;
+    double heightAboveGround() const override;
     double airspeed() const override;
     host::Vec3 horizonAirspeed() const override;
     host::Vec3 angularVelocity() const override;

@@ -74,7 +74,7 @@ host::Mfd* messageProc(unsigned message, unsigned, std::uint32_t sizeWord, host:
 double vesselScalar(void* v, KstVesselScalar query, int index) {
     const host::Vessel& s = *vessel(v);
     switch (query) {
-        case KST_ALTITUDE: return s.altitude();
+        case KST_ALTITUDE: return s.heightAboveGround();
         case KST_AIRSPEED: return s.airspeed();
         case KST_PITCH: return s.pitch();
         case KST_BANK: return s.bank();
