@@ -16,6 +16,7 @@ constexpr double kUpperBandBottom_ft = 100000.0;
 constexpr double kUpperTrimCutoff_ft = 200000.0;
 constexpr double kMainRaiseStep = 0.002;
 constexpr double kHoverBleedStep = -0.0005;
+constexpr double kFullLevel = 1.0;
 constexpr double kClimbPitch_deg = 30.0;
 constexpr double kUpperPitch_deg = 1.0;
 
@@ -57,8 +58,18 @@ bool descentDue(const NavSnapshot& nav) {
 // Once the descent is due the climb stops raising the main engine, so that the descent
 // start's step-down is not undone each frame and the engine winds down to zero within a
 // few seconds instead of waiting for an orbit limiter to cut it.
+// A step is sent only while it can move the level: hosts before late 2024 add increments to
+// the stored level without limiting it, so steps past full thrust would pile up unseen and
+// the descent start would take as long again to wind them off.
 void raiseMainUnlessDescentDue(host::Vessel& vessel, const NavSnapshot& nav) {
-    if (!descentDue(nav)) cmd::incEngineLevel(vessel, kMainEngine, kMainRaiseStep);
+    if (descentDue(nav) || !(vessel.engineLevel(kMainEngine) < kFullLevel)) return;
+    cmd::incEngineLevel(vessel, kMainEngine, kMainRaiseStep);
+}
+
+void bleedHover(host::Vessel& vessel) {
+    if (vessel.thrusterGroupLevel(kHoverGroup) > 0.0) {
+        cmd::incThrusterGroupLevel(vessel, kHoverGroup, kHoverBleedStep);
+    }
 }
 
 void upperBand(host::Vessel& vessel, const NavSnapshot& nav, double altitude_ft) {
@@ -68,7 +79,7 @@ void upperBand(host::Vessel& vessel, const NavSnapshot& nav, double altitude_ft)
 }
 
 void climbBand(host::Vessel& vessel, const NavSnapshot& nav) {
-    cmd::incThrusterGroupLevel(vessel, kHoverGroup, kHoverBleedStep);
+    bleedHover(vessel);
     cmd::setControlSurfaceLevel(vessel, kElevatorTrim, kClimbPitch_deg - nav.pitch);
     raiseMainUnlessDescentDue(vessel, nav);
 }

@@ -1,5 +1,8 @@
 // Descent (mode 4): glides down to the base on the glide cue, brakes near it and hands over
 // to the hover phase once the vessel nearly stands still.
+#include <algorithm>
+#include <cmath>
+
 #include "guidance/commands.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
@@ -12,9 +15,11 @@ namespace {
 // Low fuel hands over to the emergency landing, but only once below 10000 m.
 constexpr double kLowFuelCeiling_m = 10000.0;
 
-// Near-base braking latch: set within 5 km, released beyond 50 km.
+// Near-base braking latch: set within 5 km of the pad, released beyond 50 km. Measured from
+// the pad, not the base's reference point, which can lie more than 5 km from it.
 constexpr double kNearBaseLatch_km = 5.0;
 constexpr double kNearBaseRelease_km = 50.0;
+constexpr double kMeanRadius_km = 6371.01;
 
 // Altitude bands of the glide, by snapshot altitude.
 constexpr double kFinalBandTop_m = 1000.0;
@@ -61,6 +66,21 @@ constexpr double kMidSinkCap_mps = 9.0;
 // Within 20 km: the chime, and full retro while still fast and outside the latch.
 constexpr double kNearBase_km = 20.0;
 constexpr double kNearBaseBrakeSpeed_mps = 150.0;
+
+// Great-circle distance over the mean radius (haversine).
+double groundDistance_km(double lng1, double lat1, double lng2, double lat2) {
+    const double sinHalfLat = std::sin((lat2 - lat1) / 2);
+    const double sinHalfLng = std::sin((lng2 - lng1) / 2);
+    const double a = std::min(
+        1.0, sinHalfLat * sinHalfLat + std::cos(lat1) * std::cos(lat2) * sinHalfLng * sinHalfLng);
+    return 2 * kMeanRadius_km * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+}
+
+// The selected pad's distance; the base's when the base has no such pad.
+double latchDistance_km(const NavSnapshot& nav) {
+    if (!nav.padFound) return distKm(nav);
+    return groundDistance_km(nav.vesselLng, nav.vesselLat, nav.padLng, nav.padLat);
+}
 
 void updateNearBaseLatch(double dist_km) {
     if (dist_km > kNearBaseRelease_km) nearBaseLatch = 0;
@@ -182,7 +202,7 @@ void runDescent(host::Vessel& vessel) {
     const double glide_km = Glidedistance(nav);
     const double dist_km = distKm(nav);
     const double cue = chaseGS(nav);
-    updateNearBaseLatch(dist_km);
+    updateNearBaseLatch(latchDistance_km(nav));
 
     altitudeBands(vessel, nav, dist_km, glide_km, cue);
     yawAndBraking(vessel, nav);

@@ -97,7 +97,8 @@ double cutoffTime(const NavSnapshot& nav) {
 
 double ETA(const NavSnapshot& nav) { return nav.distToBase / nav.groundSpeed; }
 
-double longitudeOffset(const NavSnapshot& nav) { return nav.padLng - nav.vesselLng; }
+// The short way round: across the date line the raw difference is off by a full turn.
+double longitudeOffset(const NavSnapshot& nav) { return wrapRadians(nav.padLng - nav.vesselLng); }
 double latitudeOffset(const NavSnapshot& nav) { return nav.padLat - nav.vesselLat; }
 
 double speedcheck(const NavSnapshot& nav) {
@@ -155,8 +156,25 @@ bool bearingTurn(host::Vessel& vessel, const NavSnapshot& nav, std::optional<dou
     return true;
 }
 
+double wrapDegrees(double angle_deg) {
+    double wrapped = std::fmod(angle_deg, 360.0);
+    if (wrapped > 180.0) wrapped -= 360.0;
+    if (wrapped <= -180.0) wrapped += 360.0;
+    return wrapped;
+}
+
+double wrapRadians(double angle_rad) {
+    const double fullTurn_rad = 2 * kPi;
+    double wrapped = std::fmod(angle_rad, fullTurn_rad);
+    if (wrapped > kPi) wrapped -= fullTurn_rad;
+    if (wrapped <= -kPi) wrapped += fullTurn_rad;
+    return wrapped;
+}
+
+// The error is taken the short way round, so that a bearing across north from the heading
+// turns the vessel a few degrees, not the long way at full authority.
 void headingErrorYaw(host::Vessel& vessel, const NavSnapshot& nav) {
-    yaw(vessel, (nav.heading - nav.bearing) / 10);
+    yaw(vessel, wrapDegrees(nav.heading - nav.bearing) / 10);
 }
 
 void aileronLaw(host::Vessel& vessel, const NavSnapshot& nav, double gain) {

@@ -60,7 +60,7 @@ double distKm(const NavSnapshot& nav);
 double chaseGS(const NavSnapshot& nav);
 double cutoffTime(const NavSnapshot& nav);     // minutes, less a speed term
 double ETA(const NavSnapshot& nav);            // s
-double longitudeOffset(const NavSnapshot& nav);  // padLng - vesselLng, radians
+double longitudeOffset(const NavSnapshot& nav);  // padLng - vesselLng in (-pi, pi], radians
 double latitudeOffset(const NavSnapshot& nav);   // padLat - vesselLat, radians
 double speedcheck(const NavSnapshot& nav);     // micro-radians
 double apoapsisALT(const NavSnapshot& nav);    // km
@@ -72,6 +72,10 @@ double YawSlipAngle(const host::Vessel& vessel); // degrees
 double toKnots(double metresPerSecond);
 double toFeet(double metres);
 double toFeetPerMinute(double metresPerSecond);
+
+// An angle taken into (-180, 180] degrees, or (-pi, pi] radians: the short way round.
+double wrapDegrees(double angle_deg);
+double wrapRadians(double angle_rad);
 
 // Shared laws. bearingTurn commands yaw towards `bearing`; with a capture band it reports
 // capture (and commands nothing) when the heading lies within the band.
