@@ -132,6 +132,25 @@ TEST_F(ApproachTest, PadApproachDampsYawEnsuresHorizonLevelAndPushesProportional
     EXPECT_NEAR(lastLin(kForwardAxis).value(), -0.25, 1e-9);
 }
 
+// A pad just across the date line is a few metres away, not a full turn of longitude: the
+// push goes the short way and the pad box is reached.
+TEST_F(ApproachTest, PadApproachAcrossTheDateLineGoesTheShortWay) {
+    const double deg = kPi / 180;
+    setHeadingDeg(5.0);
+    const struct { double vessel_deg, pad_deg; double sideways; int next; } cases[] = {
+        {-179.99999, 179.99999, -250000.0 * 0.00002 * deg, kPadLanding},  // pad to the west
+        {179.99999, -179.99999, 250000.0 * 0.00002 * deg, kPadLanding},   // pad to the east
+        {-179.995, 179.995, -250000.0 * 0.01 * deg, kPadApproach},
+    };
+    for (const auto& c : cases) {
+        host.bases = {{"Date line", {replay::ScriptPad{c.pad_deg * deg, 0.2, 0, std::nullopt}}}};
+        v.equPos = {c.vessel_deg * deg, 0.2, 6371010.0};
+        frame(kPadApproach);
+        EXPECT_NEAR(lastLin(kSidewaysAxis).value(), c.sideways, 1e-6) << c.vessel_deg;
+        EXPECT_EQ(autopilot.APpreset, c.next) << c.vessel_deg;
+    }
+}
+
 struct LimitCase {
     double offset;  // on both axes
     double heading_deg;

@@ -28,6 +28,8 @@ class CruiseSchedule : public CruiseTest, public ::testing::WithParamInterface<S
 TEST_P(CruiseSchedule, BandFollowsAltitudeInFeet) {
     const ScheduleCase c = GetParam();
     v.altitude = altitudeFor(c.feet);
+    v.mainLevel = 0.5;   // levels the steps can move
+    v.hoverLevel = 0.5;
     setPitchDeg(5.0);
     frame(kCruise);
     const bool low = c.band == Band::Low;
@@ -131,12 +133,51 @@ INSTANTIATE_TEST_SUITE_P(Bounds, CruiseBySpeed,
                                            SpeedCase{299.9, {}, 0.0},
                                            SpeedCase{300.0, {}, std::nullopt}));
 
-TEST_F(CruiseTest, YawFollowsTheUnwrappedHeadingError) {
+TEST_F(CruiseTest, YawFollowsTheHeadingErrorTheShortWayRound) {
     v.altitude = 5000.0;
-    setHeadingDeg(359.0);
+    setHeadingDeg(359.0);  // the pad due north: bearing 0
     frame(kCruise);
-    EXPECT_NEAR(lastYaw().value(), 35.9, 1e-9);
+    EXPECT_NEAR(lastYaw().value(), -0.1, 1e-9);
 }
+
+// A step that cannot move the level is not sent: hosts that do not limit increments would
+// keep it.
+struct StepGuardCase {
+    const char* why;
+    double altitude_ft;
+    double mainReading;
+    double hoverReading;
+    bool mainStep;   // IncEngineLevel(+0.002)
+    bool hoverStep;  // IncThrusterGroupLevel(-0.0005)
+};
+
+void PrintTo(const StepGuardCase& c, std::ostream* os) { *os << c.why; }
+
+class CruiseStepGuard : public CruiseTest, public ::testing::WithParamInterface<StepGuardCase> {};
+
+TEST_P(CruiseStepGuard, StepsOnlyWhileTheyCanMoveTheLevel) {
+    const StepGuardCase c = GetParam();
+    v.altitude = altitudeFor(c.altitude_ft);
+    v.mainLevel = c.mainReading;
+    v.hoverLevel = c.hoverReading;
+    frame(kCruise);
+    EXPECT_EQ(levels("IncEngineLevel", kMainEngine),
+              c.mainStep ? std::vector<double>{0.002} : std::vector<double>{});
+    EXPECT_EQ(levels("IncThrusterGroupLevel", kHoverGroup),
+              c.hoverStep ? std::vector<double>{-0.0005} : std::vector<double>{});
+}
+
+const double kJustBelowFull = std::nextafter(1.0, 0.0);
+const double kJustAboveZero = std::nextafter(0.0, 1.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CruiseStepGuard,
+    ::testing::Values(StepGuardCase{"climb, main full, hover off", 50000.0, 1.0, 0.0, false, false},
+                      StepGuardCase{"climb, just below full, just above zero", 50000.0,
+                                    kJustBelowFull, kJustAboveZero, true, true},
+                      StepGuardCase{"upper, main full", 150000.0, 1.0, 0.5, false, false},
+                      StepGuardCase{"upper, just below full", 150000.0, kJustBelowFull, 0.5, true,
+                                    false}));
 
 TEST_F(CruiseTest, OrbitLimitersOverrideTheMainEngineInOrder) {
     v.altitude = 30000.0;

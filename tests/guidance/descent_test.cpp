@@ -4,14 +4,22 @@
 namespace kst::testing {
 namespace {
 
+constexpr double kPadLat_rad = 0.1;
+constexpr double kMeanRadius_m = 6371010.0;
+
 class DescentTest : public ModeTest {
 protected:
     void SetUp() override {
         ModeTest::SetUp();
-        host.bases = {{"North", {replay::ScriptPad{0.0, 0.1, 0, std::nullopt}}}};
+        host.bases = {{"North", {replay::ScriptPad{0.0, kPadLat_rad, 0, std::nullopt}}}};
         setDistanceToBase(30000.0);
+        setDistanceToPad(30000.0);
         setSpeeds(0.0, -20.0, 120.0);
         v.altitude = 5000.0;
+    }
+    // The vessel due south of the pad, `metres` away over the ground.
+    void setDistanceToPad(double metres) {
+        v.equPos = {0.0, kPadLat_rad - metres / kMeanRadius_m, kMeanRadius_m};
     }
 };
 
@@ -30,24 +38,50 @@ TEST_F(DescentTest, LowFuelOnlyBelowTenThousandMetres) {
 
 struct LatchCase {
     int before;
-    double distance_m;
+    double padDistance_m;
+    double baseDistance_m;
     int after;
 };
 
+void PrintTo(const LatchCase& c, std::ostream* os) {
+    *os << "latch " << c.before << ", pad " << c.padDistance_m << " m, base " << c.baseDistance_m << " m";
+}
+
 class DescentLatch : public DescentTest, public ::testing::WithParamInterface<LatchCase> {};
 
-TEST_P(DescentLatch, SetWithinFiveKilometresReleasedBeyondFifty) {
+// The latch goes by the selected pad's distance, whatever the base's reference point's.
+TEST_P(DescentLatch, SetWithinFiveKilometresOfThePadReleasedBeyondFifty) {
     const LatchCase c = GetParam();
     nearBaseLatch = c.before;
-    setDistanceToBase(c.distance_m);
+    setDistanceToPad(c.padDistance_m);
+    setDistanceToBase(c.baseDistance_m);
     frame(kDescent);
     EXPECT_EQ(nearBaseLatch, c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bounds, DescentLatch,
-                         ::testing::Values(LatchCase{1, 50000.0, 1}, LatchCase{1, 50001.0, 0},
-                                           LatchCase{0, 5000.0, 0}, LatchCase{0, 4999.0, 1},
-                                           LatchCase{1, 20000.0, 1}, LatchCase{0, 20000.0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, DescentLatch,
+    ::testing::Values(LatchCase{1, 49999.0, 49999.0, 1}, LatchCase{1, 50001.0, 50001.0, 0},
+                      LatchCase{0, 5001.0, 5001.0, 0}, LatchCase{0, 4999.0, 4999.0, 1},
+                      LatchCase{1, 20000.0, 20000.0, 1}, LatchCase{0, 20000.0, 20000.0, 0},
+                      // The pad 4.9 or 5.1 km away, the base's reference point 8 km.
+                      LatchCase{0, 4900.0, 8000.0, 1}, LatchCase{0, 5100.0, 8000.0, 0},
+                      // The reference point within 5 km or beyond 50 km counts for nothing.
+                      LatchCase{0, 8000.0, 4900.0, 0}, LatchCase{1, 40000.0, 60000.0, 1}));
+
+TEST_F(DescentTest, LatchGoesByTheBaseWhenTheBaseHasNoSuchPad) {
+    autopilot.padticker = 1;
+    setDistanceToPad(1000.0);  // pad 0's distance, which is not the selected pad
+    setDistanceToBase(5100.0);
+    frame(kDescent);
+    EXPECT_EQ(nearBaseLatch, 0);
+    setDistanceToBase(4900.0);
+    frame(kDescent);
+    EXPECT_EQ(nearBaseLatch, 1);
+    setDistanceToBase(50100.0);
+    frame(kDescent);
+    EXPECT_EQ(nearBaseLatch, 0);
+}
 
 TEST_F(DescentTest, LatchBrakesOnTheGroundSpeedAndYawsByTheSlip) {
     nearBaseLatch = 1;

@@ -192,6 +192,26 @@ TEST(Figures, SpeedcheckTakesTheLargerOffsetInMicroRadians) {
     EXPECT_NEAR(speedcheck(nav), 20.0, 1e-6);
 }
 
+// Across the date line the offset is the short way round, in (-pi, pi].
+TEST(Figures, LongitudeOffsetAcrossTheDateLine) {
+    const double deg = kPi / 180;
+    const struct { double vessel_deg, pad_deg, offset_deg; } cases[] = {
+        {-179.995, 179.995, -0.01},  // the pad just west, across the line
+        {179.995, -179.995, 0.01},   // the pad just east, across the line
+        {179.0, 178.0, -1.0},        // not across it: as before
+        {-10.0, 170.0, 180.0},       // half a turn either way: +180
+        {10.0, -170.0, 180.0},
+    };
+    for (const auto& c : cases) {
+        NavSnapshot nav;
+        nav.vesselLng = c.vessel_deg * deg;
+        nav.padLng = c.pad_deg * deg;
+        nav.vesselLat = nav.padLat = 0.3;
+        EXPECT_NEAR(longitudeOffset(nav), c.offset_deg * deg, 1e-12) << c.vessel_deg << " to " << c.pad_deg;
+        EXPECT_NEAR(speedcheck(nav), std::fabs(c.offset_deg * deg) * 1e6, 1e-3);
+    }
+}
+
 TEST(Figures, UnitConversions) {
     EXPECT_EQ(toKnots(100.0), 100.0 / 1000 * 60 * 60 * 0.539956803);
     EXPECT_NEAR(toKnots(100.0), 194.38, 0.005);
@@ -250,15 +270,29 @@ TEST_F(LawTest, BearingTurnSteersByTheSignOfTheErrorWithARateLimit) {
     }
 }
 
-TEST_F(LawTest, HeadingErrorYawDoesNotWrapAcrossNorth) {
-    NavSnapshot nav;
-    nav.heading = 350;
-    nav.bearing = 10;
-    headingErrorYaw(vessel(), nav);
-    nav.heading = 10;
-    nav.bearing = 350;
-    headingErrorYaw(vessel(), nav);
-    EXPECT_EQ(yawLevels(), (std::vector<double>{34, -34}));
+// The error is wrapped into (-180, 180]: across north the turn is the short one.
+TEST_F(LawTest, HeadingErrorYawTakesTheShortWayRound) {
+    const struct { double h, b, yaw; } cases[] = {
+        {350, 10, -2},   {10, 350, 2},     // across north, both ways
+        {359, 1, -0.2},  {1, 359, 0.2},
+        {30, 20, 1},     {20, 30, -1},     // not across north: as before
+        {180, 0, 18},    {0, 180, 18},     // exactly half a turn: +180 both ways
+        {190, 10, 18},   {10, 190, 18},
+        {270, 89.5, -17.95},
+    };
+    std::vector<double> expected;
+    for (const auto& c : cases) {
+        NavSnapshot nav;
+        nav.heading = c.h;
+        nav.bearing = c.b;
+        headingErrorYaw(vessel(), nav);
+        expected.push_back(c.yaw);
+    }
+    const std::vector<double> yaws = yawLevels();
+    ASSERT_EQ(yaws.size(), expected.size());
+    for (std::size_t i = 0; i < yaws.size(); ++i) {
+        EXPECT_NEAR(yaws[i], expected[i], 1e-12) << cases[i].h << " to " << cases[i].b;
+    }
 }
 
 TEST_F(LawTest, AileronLawByGroundSpeedAndBank) {
