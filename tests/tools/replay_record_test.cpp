@@ -107,6 +107,35 @@ TEST(ReplayRecordFields, EngineAndHoverReadingsMoveByTheChangeUntilTheFrameEnds)
     EXPECT_EQ(v.thrusterGroupLevel(2), 0.9);
 }
 
+// The module reads the height above the ground: the altitude above the mean radius less the
+// ground's elevation, which a later line leaves as it was unless it gives it again. The data
+// page prints that height in feet.
+TEST(ReplayRecordFields, ElevationLowersTheHeightTheModuleReads) {
+    struct Case {
+        const char* vesselLines;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {R"({"vessel": {"altitude": 1200}})", "3937 Alt feet"},  // no elevation: over the mean radius
+        {R"({"vessel": {"altitude": 1200, "elevation": 1190}})", "33 Alt feet"},
+        {R"({"vessel": {"elevation": 1190}})" "\n" R"({"vessel": {"altitude": 1195}})", "16 Alt feet"},
+        {R"({"vessel": {"altitude": 1200, "elevation": 1190}})" "\n" R"({"vessel": {"elevation": 0}})",
+         "3937 Alt feet"},
+    };
+    for (const Case& c : cases) {
+        const ScriptRun run = replay(std::string(c.vesselLines) + "\n{\"open\": 1}\n{\"key\": \"D\"}\n{\"redraw\": 1}\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string shown;
+        for (const std::string& line : run.lines) {
+            const json entry = json::parse(line);
+            if (entry.value("call", "") != "TextOutA") continue;
+            const std::string text = entry.at("args").at(0);
+            if (text.find("Alt feet") != std::string::npos) shown = text;
+        }
+        EXPECT_EQ(shown, c.shown) << c.vesselLines;
+    }
+}
+
 TEST(ReplayRecordFields, BadValuesStopTheRun) {
     struct Case {
         const char* line;

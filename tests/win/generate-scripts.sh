@@ -49,6 +49,7 @@ function vessel(name) {
   if (chance(4)) add("\"surfaces\": {\"0\": " signed(0, 0) ", \"3\": " num(0, 0) ", \"4\": " signed(0, 0) "}")
   if (chance(2)) add("\"heading\": " num(0, 6))
   if (chance(2)) add("\"equPos\": [" signed(0, 2) ", " signed(0, 1) ", " num(6371000, 6430000) "]")
+  if (chance(3)) add("\"elevation\": " num(0, 2000))
   if (chance(5)) add("\"altitude\": \"" pick("inf|-inf|nan") "\"")
   return "{\"vessel\": {" fields "}, \"name\": \"" name "\"}"
 }

@@ -32,7 +32,7 @@ constexpr double kScriptPadRadius_m = 6371010.0;
 
 // Vessel fields of the record, in the order a vessel line writes them.
 enum Field {
-    kAltitude, kAirspeed, kHorizonAirspeed, kAngularVel, kPitch, kBank, kAoa, kSlip, kRelPos, kApDist,
+    kAltitude, kElevation, kAirspeed, kHorizonAirspeed, kAngularVel, kPitch, kBank, kAoa, kSlip, kRelPos, kApDist,
     kPeDist, kPropellant, kMaxFuel, kFlowrate, kGroundContact, kNavRecv, kMainLevel, kHoverLevel,
     kHeading, kEquPos, kFieldCount
 };
@@ -43,13 +43,13 @@ struct FieldSpec {
     Kind kind;
 };
 constexpr FieldSpec kFields[kFieldCount] = {
-    {"\"altitude\":", Kind::Number},   {"\"airspeed\":", Kind::Number}, {"\"horizonAirspeed\":", Kind::Vector},
-    {"\"angularVel\":", Kind::Vector}, {"\"pitch\":", Kind::Number},    {"\"bank\":", Kind::Number},
-    {"\"aoa\":", Kind::Number},        {"\"slip\":", Kind::Number},     {"\"relPos\":", Kind::Vector},
-    {"\"apDist\":", Kind::Number},     {"\"peDist\":", Kind::Number},   {"\"propellant\":", Kind::Number},
-    {"\"maxFuel\":", Kind::Number},    {"\"flowrate\":", Kind::Number}, {"\"groundContact\":", Kind::Bool},
-    {"\"navRecv\":", Kind::Int},       {"\"mainLevel\":", Kind::Number}, {"\"hoverLevel\":", Kind::Number},
-    {"\"heading\":", Kind::Number},    {"\"equPos\":", Kind::Vector},
+    {"\"altitude\":", Kind::Number},   {"\"elevation\":", Kind::Number}, {"\"airspeed\":", Kind::Number},
+    {"\"horizonAirspeed\":", Kind::Vector}, {"\"angularVel\":", Kind::Vector}, {"\"pitch\":", Kind::Number},
+    {"\"bank\":", Kind::Number},       {"\"aoa\":", Kind::Number},       {"\"slip\":", Kind::Number},
+    {"\"relPos\":", Kind::Vector},     {"\"apDist\":", Kind::Number},    {"\"peDist\":", Kind::Number},
+    {"\"propellant\":", Kind::Number}, {"\"maxFuel\":", Kind::Number},   {"\"flowrate\":", Kind::Number},
+    {"\"groundContact\":", Kind::Bool}, {"\"navRecv\":", Kind::Int},     {"\"mainLevel\":", Kind::Number},
+    {"\"hoverLevel\":", Kind::Number}, {"\"heading\":", Kind::Number},   {"\"equPos\":", Kind::Vector},
 };
 
 // One field as the script host answers it now, and where the record stands with it.
@@ -661,8 +661,14 @@ void ScriptRecorder::State::drain(bool all) {
 
 // --- the vessel ----------------------------------------------------------------------------
 
+// The record carries the height above the ground as the script host takes it: the altitude
+// above the mean radius and the ground's elevation, whose difference it answers.
 double RecordingVessel::heightAboveGround() const {
-    return s_.read(kAltitude, s_.vessel->heightAboveGround(), "GetAltitude");
+    const double answer = s_.vessel->heightAboveGround();
+    const double altitude = s_.read(kAltitude, s_.vessel->flight().altitude_m, "GetAltitude");
+    const double elevation = s_.read(kElevation, s_.vessel->terrainElevation_m(), "GetAltitude");
+    s_.fixedAnswer(answer, altitude - elevation, "GetAltitude (height above the ground)");
+    return answer;
 }
 double RecordingVessel::airspeed() const { return s_.read(kAirspeed, s_.vessel->airspeed(), "GetAirspeed"); }
 host::Vec3 RecordingVessel::horizonAirspeed() const {
