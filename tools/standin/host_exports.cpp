@@ -2,7 +2,7 @@
 // "Orbiter.exe" is handed to the scripted host. The VESSEL pointers this host gives out are
 // the scripted host's own vessel handles; no VESSEL object is ever built, and its members
 // only pass `this` on.
-#include <cmath>
+#include <limits>
 
 #include "standin.h"
 
@@ -26,7 +26,7 @@ void command(const VESSEL* v, KstVesselCommand command, int index, double value 
 // mode, which the module never asks for, answers NaN. No elevation data: resolution level 0.
 double VESSEL::GetAltitude(AltitudeMode mode, int* reslvl) {
     if (reslvl != nullptr) *reslvl = 0;
-    return mode == ALTMODE_GROUND ? scalar(this, KST_ALTITUDE) : std::nan("");
+    return mode == ALTMODE_GROUND ? scalar(this, KST_ALTITUDE) : std::numeric_limits<double>::quiet_NaN();
 }
 double VESSEL::GetAirspeed() const { return scalar(this, KST_AIRSPEED); }
 bool VESSEL::GetHorizonAirspeedVector(VECTOR3& v) const {
