@@ -197,5 +197,40 @@ TEST(Report, TripsTableEndsWithTheCountAndCanLeaveOutWallClock) {
     }
 }
 
+// Far-away crashes print in km, so the touchdown column keeps its width and the columns after it
+// stay where the header puts them.
+TEST(Report, TripsTablePadDistanceTurnsToKmBeyondTenKm) {
+    const struct {
+        double distance_m;
+        const char* cell;
+    } cases[] = {
+        {0.04, "0.0"},          {9999.9, "9999.9"},         {10000.0, "10.0 km"},
+        {176508.0, "176.5 km"}, {10919076.1, "10919.1 km"}, {20015086.8, "20015.1 km"},
+    };
+    std::vector<TripResult> results;
+    for (const auto& c : cases) {
+        TripResult r;
+        r.outcome = Outcome::Crashed;
+        r.touchedDown = true;
+        r.touchdownDistance_m = c.distance_m;
+        r.flightTime_s = 3723.0;
+        results.push_back(r);
+    }
+    std::ostringstream out;
+    tools::printTripsTable(out, results, false);
+    std::istringstream table(out.str());
+    std::string header, units, row;
+    std::getline(table, header);
+    std::getline(table, units);
+    const std::size_t cellEnd = units.find("m from pad") + std::string("m from pad").size();
+    const std::size_t flightEnd = header.find("flight") + std::string("flight").size();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(std::getline(table, row));
+        const std::string cell = c.cell;
+        EXPECT_EQ(row.substr(cellEnd - cell.size() - 1, cell.size() + 2), " " + cell + " ") << row;
+        EXPECT_EQ(row.find("1:02:03") + std::string("1:02:03").size(), flightEnd) << row;
+    }
+}
+
 }  // namespace
 }  // namespace kst::testing

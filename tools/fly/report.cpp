@@ -16,6 +16,7 @@ constexpr std::size_t kFoldEntries = 4;
 // No descent is due in a trip's first minute: a shorter cruise says nothing about it.
 constexpr double kDescentDue_s = 60.0;
 constexpr const char* kNotFinite = "not a finite number";
+constexpr double kTableMetresUpTo_m = 10000.0;
 
 // A figure as text; one that is not a finite number says so instead.
 std::string format(const char* fmt, double a) {
@@ -55,6 +56,13 @@ std::size_t alternationLength(const std::vector<ModeEntry>& modes, std::size_t f
 std::string fromPad(double distance_m) {
     if (std::fabs(distance_m) < 1000) return format("%.1f m from the pad", distance_m);
     return format("%.1f km from the pad", distance_m / 1000);
+}
+
+// The table's touchdown column: metres near the pad, km beyond, so that a crash thousands of
+// kilometres away keeps the width of the column.
+std::string padDistanceCell(double distance_m) {
+    if (std::fabs(distance_m) < kTableMetresUpTo_m) return format("%.1f", distance_m);
+    return format("%.1f km", distance_m / 1000);
 }
 
 std::string touchdownEnd(const TripResult& r) {
@@ -260,7 +268,7 @@ void printTripsTable(std::ostream& out, const std::vector<TripResult>& results, 
         const double speed = r.wallTime_s > 0 ? r.simTime_s / r.wallTime_s : 0.0;
         row(std::to_string(++number), from, r.toName + ":" + std::to_string(r.toPad),
             format("%.1f", r.tripDistance_m / 1000), outcomeText(r.outcome),
-            r.touchedDown ? format("%.1f", r.touchdownDistance_m) : "-", clock(r.flightTime_s),
+            r.touchedDown ? padDistanceCell(r.touchdownDistance_m) : "-", clock(r.flightTime_s),
             format("%.0f", r.propellantUsed_kg), format("%.0f", speed), failureReason(r));
         if (r.outcome == Outcome::LandedOnPad) ++landed;
     }
