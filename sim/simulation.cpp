@@ -15,6 +15,7 @@ double soundClock() { return clockSource != nullptr ? clockSource->time() : 0.0;
 Simulation::Simulation(const SimulationConfig& config)
     : host_(config.bases),
       step_s_(config.step_s),
+      clock_(config.step_s, config.stepJitter_s, config.frameSeed),
       redrawInterval_s_(config.redrawInterval_s),
       interposer_(config.interposer) {
     vessel_ = std::make_unique<SimVessel>(config.vessel, config.start, 0.0);
@@ -47,15 +48,14 @@ Simulation::~Simulation() {
 }
 
 void Simulation::frame() {
-    host_.setTime(time_s_);
-    if (plugin_) plugin_->timestep(time_s_, step_s_, kMjdAtStart + time_s_ / 86400.0);
+    const double start_s = clock_.time(), step_s = clock_.step();
+    host_.setTime(start_s);
+    if (plugin_) plugin_->timestep(start_s, step_s, kMjdAtStart + start_s / 86400.0);
     if (interposer_ != nullptr) interposer_->moduleStepped();
-    vessel_->step(time_s_, step_s_);
-    ++frames_;
-    // Time from the frame count, so that long flights gather no rounding drift.
-    time_s_ = static_cast<double>(frames_) * step_s_;
-    host_.setTime(time_s_);
-    const long due = static_cast<long>(std::floor(time_s_ / redrawInterval_s_ + 1e-9));
+    vessel_->step(start_s, step_s);
+    clock_.advance();
+    host_.setTime(clock_.time());
+    const long due = static_cast<long>(std::floor(clock_.time() / redrawInterval_s_ + 1e-9));
     if (due > redraws_) {
         redraws_ = due;
         host_.redrawDisplays();

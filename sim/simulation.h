@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/bases.h"
+#include "sim/frame_clock.h"
 #include "sim/plugin.h"
 #include "sim/sim_host.h"
 #include "sim/sim_vessel.h"
@@ -19,6 +20,8 @@ struct SimulationConfig {
     std::vector<Base> bases = builtInBases();
     StartState start;
     double step_s = 1.0 / 60.0;
+    double stepJitter_s = 0.0;  // each frame's step drawn within ±this of step_s
+    std::uint64_t frameSeed = kDefaultFrameSeed;
     double redrawInterval_s = 0.5;
     std::string pluginPath = defaultPluginPath();
     bool loadModule = true;
@@ -36,9 +39,9 @@ public:
     // vessel's physics, then the display redraws that fall due.
     void frame();
 
-    double time() const { return time_s_; }
-    double step() const { return step_s_; }
-    long frameCount() const { return frames_; }
+    double time() const { return clock_.time(); }
+    double step() const { return step_s_; }  // the nominal step
+    long frameCount() const { return clock_.frames(); }
     SimHost& host() { return host_; }
     SimVessel& vessel() { return *vessel_; }
     const Plugin* plugin() const { return plugin_.get(); }
@@ -48,9 +51,8 @@ private:
     std::unique_ptr<SimVessel> vessel_;
     std::unique_ptr<Plugin> plugin_;
     double step_s_;
+    FrameClock clock_;
     double redrawInterval_s_;
-    double time_s_ = 0.0;
-    long frames_ = 0;
     long redraws_ = 0;
     Interposer* interposer_ = nullptr;
 };

@@ -94,6 +94,36 @@ TEST_F(Fly, SameInputsGiveIdenticalSummaryTelemetryAndPages) {
     EXPECT_EQ(pages[0], pages[1]);
 }
 
+// A varying frame time is drawn from a fixed seed: two runs fly the same frames, each step
+// within its bounds, and the steps do vary.
+TEST_F(Fly, JitteredStepsAreTheSameOnEveryRunAndStayWithinTheirBounds) {
+    constexpr double kStep_s = 1.0 / 60.0, kJitter_s = 0.008, kPrinted_s = 1e-4;  // times print to 0.1 ms
+    std::array<CommandRun, 2> runs;
+    std::array<std::string, 2> telemetry;
+    for (int i = 0; i < 2; ++i) {
+        const fs::path csv = scratch("jitter" + std::to_string(i) + ".csv");
+        runs[i] = kst("fly --to \"Cape Canaveral:5\" --json --step-jitter 0.008 --telemetry " + csv.string());
+        telemetry[i] = readFile(csv);
+    }
+    EXPECT_EQ(runs[0].status, runs[1].status);
+    EXPECT_EQ(runs[0].out, runs[1].out);
+    EXPECT_EQ(telemetry[0], telemetry[1]);
+    std::istringstream rows(telemetry[0]);
+    std::string row;
+    std::getline(rows, row);  // header
+    std::vector<double> times;
+    while (std::getline(rows, row)) times.push_back(std::stod(row));
+    ASSERT_GT(times.size(), 1000u);
+    double shortest = 1.0, longest = 0.0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        shortest = std::min(shortest, times[i] - times[i - 1]);
+        longest = std::max(longest, times[i] - times[i - 1]);
+    }
+    EXPECT_GE(shortest, kStep_s - kJitter_s - kPrinted_s);
+    EXPECT_LE(longest, kStep_s + kJitter_s + kPrinted_s);
+    EXPECT_GT(longest - shortest, 1.9 * kJitter_s);
+}
+
 TEST_F(Fly, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
     struct Case {
         const char* args;
@@ -222,6 +252,11 @@ TEST_F(Fly, NonFiniteAndOutOfBoundsNumbersAreRefused) {
         {"--step 1e-6", "--step"},
         {"--step nan", "--step"},
         {"--step 1", "--step"},
+        {"--step-jitter -0.001", "--step-jitter"},
+        {"--step-jitter nan", "--step-jitter"},
+        {"--step-jitter 0.0166667", "--step-jitter"},
+        {"--step 0.01 --step-jitter 0.01", "--step-jitter"},
+        {"--step 0.09 --step-jitter 0.02", "--step-jitter"},
         {"--time-limit inf", "--time-limit"},
         {"--time-limit 0", "--time-limit"},
         {"--time-limit -5", "--time-limit"},
@@ -239,7 +274,8 @@ TEST_F(Fly, NonFiniteAndOutOfBoundsNumbersAreRefused) {
 TEST_F(Fly, HelpStatesTheBounds) {
     const CommandRun run = kst("fly --help");
     EXPECT_EQ(run.status, 0);
-    for (const char* bound : {"0.001 to 0.1", "at most 86400", "4096 bytes", "at least the frame step"}) {
+    for (const char* bound : {"0.001 to 0.1", "at most 86400", "4096 bytes", "at least the frame step",
+                              "to below --step"}) {
         EXPECT_NE(run.out.find(bound), std::string::npos) << bound << "\n" << run.out;
     }
 }

@@ -42,6 +42,7 @@ struct TripArgs {
     int mode = 3;
     double headingDeg = 0.0;
     double step_s = 1.0 / 60.0;
+    double stepJitter_s = 0.0;
     double timeLimit_s = 4 * 3600.0;
     std::string vesselFile;
     std::string worldFile;
@@ -78,6 +79,9 @@ FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
     o.heading = app.add_option("--heading", a.headingDeg,
                                "Heading of the vessel standing on its start pad, degrees (-360 to 360)");
     app.add_option("--step", a.step_s, "Frame step, s (default 1/60; 0.001 to 0.1)");
+    app.add_option("--step-jitter", a.stepJitter_s,
+                   "Each frame's step drawn uniformly within ± this of --step, s, the same draws on every run "
+                   "(default 0; from 0 to below --step, --step plus it at most 0.1)");
     app.add_option("--time-limit", a.timeLimit_s, "Simulated time limit, s (default 14400; above 0, at most 86400)");
     app.add_option("--vessel", a.vesselFile, "Vessel description, JSON (default: the stock winged VTOL vessel)");
     app.add_option("--world", a.worldFile, "Bases and pads, JSON (default: the built-in twelve bases)");
@@ -205,6 +209,12 @@ void checkTrip(const TripArgs& a) {
     }
     checkWithin(a.headingDeg, -kMaxHeading_deg, kMaxHeading_deg, "--heading");
     checkWithin(a.step_s, kMinStep_s, kMaxStep_s, "--step");
+    if (!(a.stepJitter_s >= 0.0 && a.stepJitter_s < a.step_s && a.step_s + a.stepJitter_s <= kMaxStep_s)) {
+        std::ostringstream message;
+        message << "--step-jitter must be from 0 to below --step (" << a.step_s << " s), with --step plus it at most "
+                << kMaxStep_s << " s, got " << a.stepJitter_s;
+        throw std::runtime_error(message.str());
+    }
     if (!(a.timeLimit_s > 0.0 && a.timeLimit_s <= kMaxTimeLimit_s)) {
         std::ostringstream message;
         message << "--time-limit must be above 0 and at most " << kMaxTimeLimit_s << " s, got " << a.timeLimit_s;
@@ -230,6 +240,7 @@ TripSetup makeSetup(const TripArgs& a, const Outputs& out) {
     s.pilot.opensRetroCovers = a.retroCovers == "open";
     s.pilot.raisesGear = a.gear == "worked";
     s.step_s = a.step_s;
+    s.stepJitter_s = a.stepJitter_s;
     s.timeLimit_s = a.timeLimit_s;
     s.telemetryPath = out.telemetry;
     s.telemetryInterval_s = out.telemetryInterval_s;

@@ -98,6 +98,7 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
     config.bases = setup_.bases;
     config.start = start;
     config.step_s = setup_.step_s;
+    config.stepJitter_s = setup_.stepJitter_s;
     if (!setup_.recordPath.empty() || !setup_.effectsPath.empty()) {
         recording_ = std::make_unique<ScriptRecorder>(RecordSetup{
             setup_.recordPath, setup_.effectsPath,

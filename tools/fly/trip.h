@@ -55,6 +55,7 @@ struct TripSetup {
     double startHeadingDeg = 0.0;
     PilotHabits pilot;
     double step_s = 1.0 / 60.0;
+    double stepJitter_s = 0.0;  // each frame's step drawn within ±this of step_s, seeded
     double timeLimit_s = 4 * 3600.0;
     std::string telemetryPath;  // empty: none
     double telemetryInterval_s = 0.0;  // 0: every frame
