@@ -8,13 +8,14 @@
 #   scripts/matrix.sh [kst fly options]     e.g. --host 2024, --flat, --world FILE
 #
 # The options go to every run. KST names the binary (default build/release/tools/kst), JOBS
-# the trips flown at once (default: every processor), and MATRIX_OUT a directory that keeps
-# each run's whole table (pairs-30.txt, pairs-60.txt, pairs-144.txt, pairs-jitter.txt).
+# the trips flown at once (default: every processor), MATRIX_TRIPS another trips file (from
+# the project's root), and MATRIX_OUT a directory that keeps each run's whole table
+# (pairs-30.txt, pairs-60.txt, pairs-144.txt, pairs-jitter.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kst=${KST:-build/release/tools/kst}
 jobs=${JOBS:-$(nproc)}
-trips=bench/pairs.txt
+trips=${MATRIX_TRIPS:-bench/pairs.txt}
 # Upper edges of the distance bands, km; the last band is open.
 bands=(100 1000 3000 6000 10000 11000 13000)
 # 60 frames a second, each frame's step drawn within ±10 ms: from 37 to 150 frames a second.
