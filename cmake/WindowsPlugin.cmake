@@ -14,13 +14,7 @@ if(NOT ORBITER_SDK_DIR)
   add_subdirectory(tests/win)
 endif()
 
-# `cmake --build --preset win64 --target package`: the zip a user unpacks into the host's folder.
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME KST)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(CPACK_PACKAGE_FILE_NAME KST-x86-2016)
-else()
-  set(CPACK_PACKAGE_FILE_NAME KST-x64)
+# The cross build also makes the zip a pilot unpacks into the host's folder (cmake/Addon.cmake).
+if(NOT ORBITER_SDK_DIR)
+  include(cmake/Addon.cmake)
 endif()
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and the sanitizer builds, runs every suite in both;
 # then cross-builds KST.dll for both hosts, checks its imports and runs host scripts through the
-# x64 DLL under Wine (compared with the release build's kst replay); ends with a fuzzing run.
+# x64 DLL under Wine (compared with the release build's kst replay); checks the add-on zips
+# (scripts/check-addon.sh); ends with a fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
@@ -13,6 +14,15 @@ for preset in release asan win64 win32; do
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
+done
+
+# The add-on as a pilot gets it: each zip unpacked and checked, its scenarios flown.
+echo "== add-on zips"
+for build in win64 win32; do
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "build/$build/CMakeCache.txt")
+  suffix=""
+  [ "$build" = win32 ] && suffix=-x86-2016
+  scripts/check-addon.sh "build/$build/KST-$version$suffix.zip" build/release/tools/kst
 done
 
 # Fuzzing, a separate step: KST_FUZZ_SECONDS (default 90) split over the fuzz targets; 0 skips it.

@@ -173,6 +173,20 @@ TEST_F(Fly, TripListPrintsOneRowPerTrip) {
     EXPECT_EQ(landed, 3) << run.out;  // two rows and the count
 }
 
+// A start scenario's tank levels, given on a trip line: the hop runs dry on 2 % of the main
+// tank and lands on 20 %.
+TEST_F(Fly, PropellantLoadOnATripLineIsTheVesselsLoadAtTheStart) {
+    const fs::path trips = scratch("loads.txt");
+    std::ofstream(trips) << "\"Cape Canaveral:0\" \"Cape Canaveral:5\" --propellant 0:0.02\n"
+                            "\"Cape Canaveral:0\" \"Cape Canaveral:5\" --propellant 0:0.2,1:1\n";
+    const CommandRun run = kst("fly --json --trips " + trips.string());
+    EXPECT_EQ(run.status, 1) << run.out;
+    const json summaries = json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(summaries.is_array() && summaries.size() == 2) << run.out;
+    EXPECT_NE(summaries[0].at("outcome"), "landed on the pad");
+    EXPECT_EQ(summaries[1].at("outcome"), "landed on the pad");
+}
+
 TEST_F(Fly, TripsFlownInParallelGiveTheSameTableInTheFileOrder) {
     const fs::path trips = scratch("parallel.txt");
     std::ofstream(trips) << "Kourou:0 Kourou:3\nKourou:0 Habana:0 --time-limit 30\n"
@@ -267,6 +281,13 @@ TEST_F(Fly, NonFiniteAndOutOfBoundsNumbersAreRefused) {
         {"--telemetry t.csv --telemetry-interval 1e-9", "--telemetry-interval"},
         {"--to Kourou:99999999999", "Kourou:99999999999"},
         {"--to 99999999999", "99999999999"},
+        {"--propellant 0:1.5", "--propellant"},
+        {"--propellant 0:nan", "--propellant"},
+        {"--propellant 0:-0.1", "--propellant"},
+        {"--propellant 2:0.5", "--propellant"},
+        {"--propellant 0:0.5,0:0.4", "--propellant"},
+        {"--propellant 0:0.5,", "--propellant"},
+        {"--propellant 0.5", "--propellant"},
     };
     for (const Refusal& c : cases) expectRefused(c);
 }

@@ -48,6 +48,7 @@ struct TripArgs {
     std::string worldFile;
     std::string retroCovers = "open";  // or "closed": the pilot never opens them
     std::string gear = "worked";       // or "down": the pilot never raises it
+    std::string propellant;            // "TANK:FRACTION,...": the tanks' loads at the start
     bool modeGiven = false, headingGiven = false;
 };
 
@@ -92,6 +93,9 @@ FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
                    "worked (default): the pilot raises and lowers the gear on the display's prompts; "
                    "down: never raised")
         ->check(CLI::IsMember({"worked", "down"}));
+    app.add_option("--propellant", a.propellant,
+                   "Load of the tanks at the start, TANK:FRACTION,... (tanks from 0, fractions of their "
+                   "capacity, 0 to 1; tanks not named keep the vessel's own load)");
     return o;
 }
 
@@ -223,10 +227,37 @@ void checkTrip(const TripArgs& a) {
     checkWithin(a.mode, 0, 9, "--mode");
 }
 
+// "TANK:FRACTION,..." as a start scenario gives its tank levels; each tank at most once.
+void loadPropellant(const std::string& text, sim::VesselSpec& vessel) {
+    const std::string form = "--propellant wants TANK:FRACTION,... (tanks from 0 to " +
+                             std::to_string(vessel.tanks.size() - 1) + ", fractions 0 to 1), got '" + text + "'";
+    std::vector<bool> named(vessel.tanks.size(), false);
+    std::stringstream in(text);
+    std::string item;
+    int items = 0;
+    while (std::getline(in, item, ',')) {
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos || !allDigits(item.substr(0, colon))) throw std::runtime_error(form);
+        const int tank = count(item.substr(0, colon), "tank", text);
+        const std::string fractionText = item.substr(colon + 1);
+        char* end = nullptr;
+        const double fraction = std::strtod(fractionText.c_str(), &end);
+        if (fractionText.empty() || *end != '\0' || !(fraction >= 0.0 && fraction <= 1.0) ||
+            tank >= static_cast<int>(vessel.tanks.size()) || named[tank]) {
+            throw std::runtime_error(form);
+        }
+        named[tank] = true;
+        vessel.tanks[tank].initial_kg = fraction * vessel.tanks[tank].capacity_kg;
+        ++items;
+    }
+    if (items == 0 || text.back() == ',') throw std::runtime_error(form);
+}
+
 TripSetup makeSetup(const TripArgs& a, const Outputs& out) {
     checkTrip(a);
     TripSetup s;
     if (!a.vesselFile.empty()) s.vessel = sim::loadVessel(a.vesselFile);
+    if (!a.propellant.empty()) loadPropellant(a.propellant, s.vessel);
     if (!a.worldFile.empty()) s.bases = sim::loadBases(a.worldFile);
     s.to = parsePlace(a.to, s.bases);
     if (!a.airborne.empty()) {

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Checks KST's ten wave files in a folder: check-sounds.py DIR
+
+Each must be 16-bit PCM mono at 22050 Hz; the chimes shorter than 2 s; the two loops seamless
+(the joint from the last sample back to the first no rougher than the sound itself); every sound
+but the cabin loop at one level, the loop well below it; nothing near full scale. Prints one
+line per file (name, duration, RMS and peak level) and exits 1 naming each fault."""
+import math
+import struct
+import sys
+import wave
+from pathlib import Path
+
+RATE_HZ = 22050
+CHIMES = ["ding.wav", "dingdong.wav"]
+LOOPS = ["horror.wav", "CabinAtmosphere.wav"]
+ANNOUNCEMENTS = ["Boarding.wav", "Welcome.wav", "CapDescent.wav", "BeforeLanding.wav",
+                 "AfterLanding.wav", "SafetyMessage.wav"]
+ALL = CHIMES + LOOPS + ANNOUNCEMENTS
+CHIME_MAX_S = 2.0
+ANNOUNCEMENT_MIN_S = 3.0
+LEVEL_TOLERANCE_DB = 0.5        # between the sounds that share one level
+CABIN_BELOW_DB = (6.0, 20.0)    # how far the cabin loop sits under them
+PEAK_LIMIT_DB = -1.0
+JOINT_WINDOW_S = 0.05           # the loudness on both sides of a loop's joint...
+JOINT_LOUDNESS_DB = 3.0         # ...differs by no more than this
+JOINT_STEP_PERCENTILE = 99.9    # the joint's step is no bigger than this share of the steps
+
+
+def db(x):
+    return 20 * math.log10(x) if x > 0 else -math.inf
+
+
+def rms(samples):
+    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
+
+
+def read(path, faults):
+    """The samples scaled to -1..1, or None when the file is not the format KST ships."""
+    with open(path, "rb") as f:
+        head = f.read(12)
+    if head[:4] != b"RIFF" or head[8:12] != b"WAVE":
+        faults.append(f"{path.name}: not a RIFF WAVE file")
+        return None
+    try:
+        with wave.open(str(path)) as w:
+            form = (w.getnchannels(), w.getsampwidth(), w.getframerate())
+            raw = w.readframes(w.getnframes())
+    except wave.Error as e:  # e.g. a compressed format
+        faults.append(f"{path.name}: {e}")
+        return None
+    if form != (1, 2, RATE_HZ):
+        faults.append(f"{path.name}: {form[0]} channel(s), {8 * form[1]}-bit, {form[2]} Hz; "
+                      f"wanted mono 16-bit PCM at {RATE_HZ} Hz")
+        return None
+    if not raw:
+        faults.append(f"{path.name}: no samples")
+        return None
+    return [s / 32768 for s in struct.unpack(f"<{len(raw) // 2}h", raw)]
+
+
+def joint_faults(name, x):
+    """A loop played again from its start: the samples across the joint must look like the rest."""
+    n = int(JOINT_WINDOW_S * RATE_HZ)
+    before, after = rms(x[-n:]), rms(x[:n])
+    faults = []
+    if abs(db(before) - db(after)) > JOINT_LOUDNESS_DB:
+        faults.append(f"{name}: the loop's end ({db(before):.1f} dB) and start ({db(after):.1f} dB) "
+                      f"differ by more than {JOINT_LOUDNESS_DB} dB")
+    steps = sorted(abs(b - a) for a, b in zip(x, x[1:]))
+    limit = steps[min(len(steps) - 1, int(len(steps) * JOINT_STEP_PERCENTILE / 100))]
+    joint = abs(x[0] - x[-1])
+    if joint > limit:
+        faults.append(f"{name}: the joint from the last sample to the first jumps by {joint:.4f}, "
+                      f"more than {JOINT_STEP_PERCENTILE} % of the steps inside ({limit:.4f})")
+    return faults
+
+
+def main(folder):
+    faults = []
+    levels = {}
+    for name in ALL:
+        path = folder / name
+        if not path.is_file():
+            faults.append(f"{name}: missing")
+            continue
+        x = read(path, faults)
+        if x is None:
+            continue
+        seconds = len(x) / RATE_HZ
+        level, peak = db(rms(x)), db(max(abs(s) for s in x))
+        levels[name] = level
+        print(f"{name:20} {seconds:6.2f} s  RMS {level:6.1f} dBFS  peak {peak:6.1f} dBFS")
+        if peak > PEAK_LIMIT_DB:
+            faults.append(f"{name}: peaks at {peak:.1f} dBFS, above {PEAK_LIMIT_DB}")
+        if name in CHIMES and seconds >= CHIME_MAX_S:
+            faults.append(f"{name}: a chime of {seconds:.2f} s, not under {CHIME_MAX_S} s")
+        if name in ANNOUNCEMENTS and seconds < ANNOUNCEMENT_MIN_S:
+            faults.append(f"{name}: {seconds:.2f} s is too short for an announcement")
+        if name in LOOPS:
+            faults += joint_faults(name, x)
+    shared = [levels[n] for n in CHIMES + ANNOUNCEMENTS + ["horror.wav"] if n in levels]
+    if shared and max(shared) - min(shared) > LEVEL_TOLERANCE_DB:
+        faults.append(f"levels differ by {max(shared) - min(shared):.1f} dB, more than {LEVEL_TOLERANCE_DB}")
+    if shared and "CabinAtmosphere.wav" in levels:
+        below = min(shared) - levels["CabinAtmosphere.wav"]
+        if not CABIN_BELOW_DB[0] <= below <= CABIN_BELOW_DB[1]:
+            faults.append(f"CabinAtmosphere.wav sits {below:.1f} dB under the other sounds, "
+                          f"not {CABIN_BELOW_DB[0]:.0f} to {CABIN_BELOW_DB[1]:.0f}")
+    for f in faults:
+        print("fault:", f)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: check-sounds.py DIR")
+    sys.exit(main(Path(sys.argv[1])))

@@ -1,0 +1,62 @@
+# The add-on a pilot unpacks into the host's folder, built with the DLL: KST.dll, the ten cabin
+# sounds, the start scenarios and the manual, packed into KST-<version>.zip (the 2016 host's
+# x86 build: KST-<version>-x86-2016.zip) with SHA256SUMS beside it. Every file is made here
+# from the project's own sources, and the same sources give the same zip.
+find_program(KST_BASH bash REQUIRED)
+find_program(KST_SOX sox REQUIRED)
+find_program(KST_FLITE flite REQUIRED)
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+
+set(addon_src ${PROJECT_SOURCE_DIR}/addon)
+set(KST_ADDON_DIR ${CMAKE_BINARY_DIR}/addon)   # the folder tree the zip holds
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(KST_ZIP ${CMAKE_BINARY_DIR}/KST-${PROJECT_VERSION}-x86-2016.zip)
+else()
+  set(KST_ZIP ${CMAKE_BINARY_DIR}/KST-${PROJECT_VERSION}.zip)
+endif()
+set(KST_ZIP_SUMS ${CMAKE_BINARY_DIR}/SHA256SUMS)
+set(KST_SCENARIO_TRIPS ${CMAKE_BINARY_DIR}/scenario-trips.txt)  # beside the zip, not in it
+
+# The sounds, named as the module's slot table names them.
+set(sound_dir ${KST_ADDON_DIR}/Sound/KESTOR)
+set(sound_names ding.wav dingdong.wav horror.wav CabinAtmosphere.wav Boarding.wav Welcome.wav
+                CapDescent.wav BeforeLanding.wav AfterLanding.wav SafetyMessage.wav)
+list(TRANSFORM sound_names PREPEND ${sound_dir}/ OUTPUT_VARIABLE sound_files)
+add_custom_command(OUTPUT ${sound_files}
+  COMMAND ${KST_BASH} ${addon_src}/sounds/make-sounds.sh ${addon_src}/sounds/announcements.txt ${sound_dir}
+  DEPENDS ${addon_src}/sounds/make-sounds.sh ${addon_src}/sounds/announcements.txt
+  COMMENT "Making the cabin sounds" VERBATIM)
+
+set(sound_note ${sound_dir}/KESTOR.txt)
+add_custom_command(OUTPUT ${sound_note}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/src/host/win/install/KESTOR.txt ${sound_note}
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/host/win/install/KESTOR.txt VERBATIM)
+
+# The scenarios and their trips file come from one source; the folder is made afresh, so a
+# scenario taken out of the source leaves no file behind.
+set(scenario_dir ${KST_ADDON_DIR}/Scenarios/KST)
+set(scenario_stamp ${CMAKE_BINARY_DIR}/scenarios.stamp)
+add_custom_command(OUTPUT ${scenario_stamp} ${KST_SCENARIO_TRIPS}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${scenario_dir}
+  COMMAND ${Python3_EXECUTABLE} ${addon_src}/scenarios/make-scenarios.py
+          ${addon_src}/scenarios/scenarios.txt ${scenario_dir} ${KST_SCENARIO_TRIPS}
+  COMMAND ${CMAKE_COMMAND} -E touch ${scenario_stamp}
+  DEPENDS ${addon_src}/scenarios/make-scenarios.py ${addon_src}/scenarios/scenarios.txt
+  COMMENT "Writing the start scenarios" VERBATIM)
+
+# The manual carries the version; its picture is the report page's screenshot.
+set(KST_VERSION ${PROJECT_VERSION})
+configure_file(${addon_src}/manual/KST.html.in ${KST_ADDON_DIR}/Doc/KST.html @ONLY)
+set(manual_picture ${KST_ADDON_DIR}/Doc/trip-report.png)
+add_custom_command(OUTPUT ${manual_picture}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/trip-report.png ${manual_picture}
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/trip-report.png VERBATIM)
+
+set(addon_dll ${KST_ADDON_DIR}/Modules/Plugin/KST.dll)
+add_custom_command(OUTPUT ${KST_ZIP} ${KST_ZIP_SUMS}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kst_dll> ${addon_dll}
+  COMMAND ${Python3_EXECUTABLE} ${addon_src}/make-zip.py ${KST_ADDON_DIR} ${KST_ZIP} ${KST_ZIP_SUMS}
+  DEPENDS kst_dll ${sound_files} ${sound_note} ${scenario_stamp} ${manual_picture}
+          ${KST_ADDON_DIR}/Doc/KST.html ${addon_src}/make-zip.py
+  COMMENT "Packing ${KST_ZIP}" VERBATIM)
+add_custom_target(kst_zip ALL DEPENDS ${KST_ZIP} ${KST_ZIP_SUMS})

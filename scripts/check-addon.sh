@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Checks the add-on zip as a pilot gets it: check-addon.sh ZIP KST
+#
+# Unpacks ZIP into an empty folder and checks its layout (the DLL, the ten wave files the
+# module's slot table names and nothing else beside their note, the scenarios, the manual with
+# the zip's version), the checksums in the SHA256SUMS beside it, the wave files' format and
+# levels, and each scenario against the trips file beside the zip (scenario-trips.txt), whose
+# trips KST (the Linux kst command) then flies: each must land on its pad.
+set -euo pipefail
+zip=$(realpath "$1")
+kst=$(realpath "$2")
+here=$(cd "$(dirname "$0")/.." && pwd)
+dir=$(dirname "$zip")
+sums=$dir/SHA256SUMS
+trips=$dir/scenario-trips.txt
+version=$(basename "$zip" .zip)
+version=${version#KST-}
+version=${version%-x86-2016}
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+faults=0
+fault() { echo "check-addon: $*" >&2; faults=$((faults + 1)); }
+
+echo "== $zip"
+unzip -q "$zip" -d "$unpacked"
+cd "$unpacked"
+
+# Layout: exactly these files, the wave files by the names the module loads.
+sounds=$(grep -o 'Sound\\\\KESTOR\\\\[A-Za-z]*\.wav' "$here/src/sound/cues.cpp" | sed 's/.*\\//' | sort -u)
+[ "$(echo "$sounds" | wc -l)" -eq 10 ] || fault "the slot table names $(echo "$sounds" | wc -l) wave files, not 10"
+{
+  printf '%s\n' Doc/KST.html Doc/trip-report.png Modules/Plugin/KST.dll Sound/KESTOR/KESTOR.txt
+  for s in $sounds; do echo "Sound/KESTOR/$s"; done
+  sed -n 's|^# \(Scenarios/KST/.*\.scn\)$|\1|p' "$trips"
+} | LC_ALL=C sort > "$unpacked.wanted"
+find . -type f | sed 's|^\./||' | LC_ALL=C sort > "$unpacked.found"
+if ! diff -u "$unpacked.wanted" "$unpacked.found" >&2; then fault "the zip's files are not the add-on's"; fi
+[ "$(grep -c '^Scenarios/KST/' "$unpacked.found")" -ge 4 ] || fault "fewer than four scenarios"
+rm -f "$unpacked.wanted" "$unpacked.found"
+grep -q "Version $version " Doc/KST.html || fault "Doc/KST.html does not carry version $version"
+
+# Checksums: the zip beside its SHA256SUMS, and every file in the zip listed and matching.
+(cd "$dir" && grep "  $(basename "$zip")\$" SHA256SUMS | sha256sum -c --quiet -) || fault "the zip's checksum"
+grep -v "  $(basename "$zip")\$" "$sums" | sha256sum -c --quiet - || fault "a file's checksum"
+listed=$(grep -v "  $(basename "$zip")\$" "$sums" | sed 's/^[0-9a-f]*  //' | LC_ALL=C sort)
+[ "$listed" = "$(find . -type f | sed 's|^\./||' | LC_ALL=C sort)" ] || fault "SHA256SUMS does not list exactly the zip's files"
+
+python3 "$here/addon/sounds/check-sounds.py" Sound/KESTOR || fault "the wave files"
+python3 "$here/addon/scenarios/check-scenarios.py" Scenarios/KST "$trips" || fault "the scenarios"
+"$kst" fly --trips "$trips" --no-wall-clock || fault "a scenario's trip does not land on its pad"
+
+if ((faults)); then
+  echo "check-addon: $faults fault(s) in $zip" >&2
+  exit 1
+fi
+echo "check-addon: $zip is whole"
