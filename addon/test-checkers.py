@@ -43,6 +43,14 @@ GOOD = {"ding.wav": (1.0, -20), "dingdong.wav": (1.5, -20), "horror.wav": (1.0, 
         "SafetyMessage.wav": (3.2, -20)}
 
 
+def with_list_chunk(path, x):
+    """The wave file with a LIST chunk after its samples, as some tools write their name."""
+    write(path, x)
+    note = b"INFOISFT\x06\x00\x00\x00tool\x00\x00"
+    data = path.read_bytes() + b"LIST" + struct.pack("<I", len(note)) + note
+    path.write_bytes(data[:4] + struct.pack("<I", len(data) - 8) + data[8:])
+
+
 def clicked(x):
     return x[:-1] + [0.9]  # the last sample jumps away from the first
 
@@ -58,6 +66,7 @@ SOUND_CASES = [  # (what is spoilt, file, how it is written, the fault named)
     ("a cabin loop as loud as speech", "CabinAtmosphere.wav", lambda p: write(p, tone(2.0, -20)),
      "CabinAtmosphere.wav sits"),
     ("not a wave file", "AfterLanding.wav", lambda p: p.write_bytes(b"ID3" + bytes(100)), "not a RIFF WAVE"),
+    ("a tool's note", "BeforeLanding.wav", lambda p: with_list_chunk(p, tone(3.2, -20)), "LIST"),
 ]
 
 

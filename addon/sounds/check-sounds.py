@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks KST's ten wave files in a folder: check-sounds.py DIR
 
-Each must be 16-bit PCM mono at 22050 Hz; the chimes shorter than 2 s; the two loops seamless
-(the joint from the last sample back to the first no rougher than the sound itself); every sound
-but the cabin loop at one level, the loop well below it; nothing near full scale. Prints one
-line per file (name, duration, RMS and peak level) and exits 1 naming each fault."""
+Each must be 16-bit PCM mono at 22050 Hz with no chunks but its format and its samples; the
+chimes shorter than 2 s; the two loops seamless (the joint from the last sample back to the
+first no rougher than the sound itself); every sound but the cabin loop at one level, the loop
+well below it; nothing near full scale. Prints one line per file (name, duration, RMS and peak
+level) and exits 1 naming each fault."""
 import math
 import struct
 import sys
@@ -35,6 +36,17 @@ def rms(samples):
     return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
 
 
+def chunk_ids(path):
+    """The ids of the RIFF chunks after the WAVE tag, in file order."""
+    data = path.read_bytes()
+    ids, at = [], 12
+    while at + 8 <= len(data):
+        size = struct.unpack_from("<I", data, at + 4)[0]
+        ids.append(data[at:at + 4])
+        at += 8 + size + (size & 1)
+    return ids
+
+
 def read(path, faults):
     """The samples scaled to -1..1, or None when the file is not the format KST ships."""
     with open(path, "rb") as f:
@@ -42,6 +54,9 @@ def read(path, faults):
     if head[:4] != b"RIFF" or head[8:12] != b"WAVE":
         faults.append(f"{path.name}: not a RIFF WAVE file")
         return None
+    extra = [c for c in chunk_ids(path) if c not in (b"fmt ", b"data")]
+    if extra:  # e.g. a LIST chunk with the tool's name or a date, which differs between builds
+        faults.append(f"{path.name}: chunks other than fmt and data: {b', '.join(extra).decode('latin-1')}")
     try:
         with wave.open(str(path)) as w:
             form = (w.getnchannels(), w.getsampwidth(), w.getframerate())
