@@ -99,6 +99,18 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------
+// One entry of an MFD's button menu, as the host lists it for the pilot: at most two lines
+// of at most 16 characters (line2 may be null) and the character of the key the button
+// stands for.
+struct MfdButtonMenuItem {
+    const char* line1;
+    const char* line2;
+    char selchar;
+};
+
+// Mouse events handed to consumeButton; more than one bit may be set.
+constexpr int kMouseLeftDown = 0x01;
+
 // MFD base class. The host creates instances through a mode's message procedure, redraws
 // them, hands them key presses and destroys them through the virtual destructor.
 class Mfd {
@@ -111,7 +123,9 @@ public:
     virtual bool consumeKeyBuffered(unsigned key) { (void)key; return false; }
     virtual bool consumeButton(int button, int event) { (void)button; (void)event; return false; }
     virtual const char* buttonLabel(int button) { (void)button; return nullptr; }
-    virtual int buttonMenu(const void** menu) const { (void)menu; return 0; }
+    // Number of menu entries; when `menu` is not null, points it at an array that outlives
+    // every instance.
+    virtual int buttonMenu(const MfdButtonMenuItem** menu) const { (void)menu; return 0; }
     virtual void writeStatus(void* scenario) const { (void)scenario; }
     virtual void readStatus(void* scenario) { (void)scenario; }
     virtual void storeStatus() const {}

@@ -21,6 +21,37 @@ void AutopilotMFD::update(host::Surface& surface) { redraw(*this, surface); }
 
 bool AutopilotMFD::consumeKeyBuffered(unsigned key) { return runKeyCommand(vessel, key); }
 
+// In button order; selchar is the character of the button's key.
+const host::MfdButtonMenuItem kMfdButtonMenu[kMfdButtonCount] = {
+    {"Engage/disengage", nullptr, ' '},
+    {"Next base", "first pad", 'B'},
+    {"Previous base", "first pad", 'V'},
+    {"Next pad", nullptr, 'P'},
+    {"Previous pad", nullptr, 'O'},
+    {"Status/data page", nullptr, 'D'},
+    {"Stewardess", "on/off", 'S'},
+    {"Cabin sound", "on/off", 'C'},
+    {"Disengage", nullptr, '0'},
+};
+
+namespace {
+bool inTable(int button) { return button >= 0 && button < kMfdButtonCount; }
+}  // namespace
+
+bool AutopilotMFD::consumeButton(int button, int event) {
+    if ((event & host::kMouseLeftDown) == 0 || !inTable(button)) return false;
+    return consumeKeyBuffered(kMfdButtons[button].key);
+}
+
+const char* AutopilotMFD::buttonLabel(int button) {
+    return inTable(button) ? kMfdButtons[button].label : nullptr;
+}
+
+int AutopilotMFD::buttonMenu(const host::MfdButtonMenuItem** menu) const {
+    if (menu != nullptr) *menu = kMfdButtonMenu;
+    return kMfdButtonCount;
+}
+
 host::Mfd* autopilotMessageProc(unsigned message, unsigned ignored, std::uint32_t sizeWord,
                                 host::Vessel* vessel) {
     (void)ignored;

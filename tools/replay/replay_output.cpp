@@ -131,6 +131,31 @@ std::string screenLine(int at, const std::vector<std::string>& rows) {
     return line + "}";
 }
 
+std::string buttonsLine(int at, int display, const ButtonView& view) {
+    const auto optionalText = [](const std::optional<std::string>& text) {
+        return text ? jsonString(*text) : std::string("null");
+    };
+    std::string labels = "[";
+    for (std::size_t i = 0; i < view.labels.size(); ++i) {
+        if (i > 0) labels += ", ";
+        labels += optionalText(view.labels[i]);
+    }
+    labels += "]";
+    std::string menu = "[";
+    for (std::size_t i = 0; i < view.menu.size(); ++i) {
+        const ButtonMenuEntry& entry = view.menu[i];
+        if (i > 0) menu += ", ";
+        menu += "{\"line1\": " + jsonString(entry.line1) + ", \"line2\": " + optionalText(entry.line2) +
+                ", \"key\": " + jsonString(std::string(1, entry.selchar)) + "}";
+    }
+    menu += "]";
+    std::string line = "{\"at\": " + std::to_string(at);
+    field(line, "buttons", std::to_string(display));
+    field(line, "labels", labels);
+    field(line, "menu", menu);
+    return line + "}";
+}
+
 std::string stateLine(int at, const AutopilotState& s, int speedHold, int nearBase) {
     std::string state = "{";
     const auto add = [&](const char* name, const std::string& value) {

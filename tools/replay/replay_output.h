@@ -21,6 +21,7 @@ std::string jsonString(std::string_view text);
 
 std::string callLine(const Call& call);
 std::string screenLine(int at, const std::vector<std::string>& rows);
+std::string buttonsLine(int at, int display, const ButtonView& view);
 std::string stateLine(int at, const AutopilotState& state, int speedHold, int nearBase);
 
 }  // namespace kst::replay

@@ -262,7 +262,7 @@ unsigned keyCode(const json& value) {
 // --- running ---------------------------------------------------------------------------
 
 const char* const kActions[] = {"bases", "vessel", "focus", "time", "sound", "step", "open",
-                                "message", "close", "key", "redraw", "dump"};
+                                "message", "close", "key", "button", "buttons", "redraw", "dump"};
 
 // The action of a line: "vessel" names the action only where no "open" line carries it.
 std::string actionOf(const json& line) {
@@ -307,6 +307,8 @@ public:
         else if (action == "message") message(line);
         else if (action == "close") close(line);
         else if (action == "key") key(line);
+        else if (action == "button") button(line);
+        else if (action == "buttons") buttons(line);
         else if (action == "redraw") redraw(line);
         else dump(line);
     }
@@ -404,6 +406,32 @@ private:
         flushCalls();
         write("{\"at\": " + std::to_string(host_.line) + ", \"key\": " + std::to_string(code) +
               ", \"consumed\": " + (consumed ? "true" : "false") + "}");
+    }
+
+    int displayFor(const json& line, const char* what) {
+        if (line.contains("mfd")) return openDisplay(line["mfd"], "\"mfd\"");
+        const int id = host_.lowestOpenDisplay();
+        if (id < 0) fail(std::string("no display is open for the ") + what);
+        return id;
+    }
+
+    void button(const json& line) {
+        onlyKeys(line, {"button", "mfd", "event"}, "");
+        const int bt = integer(line["button"], "\"button\"");
+        const int event = line.contains("event") ? integer(line["event"], "\"event\"") : host::kMouseLeftDown;
+        const int id = displayFor(line, "button");
+        const bool consumed = host_.button(id, bt, event);
+        flushCalls();
+        write("{\"at\": " + std::to_string(host_.line) + ", \"button\": " + std::to_string(bt) +
+              ", \"consumed\": " + (consumed ? "true" : "false") + "}");
+    }
+
+    void buttons(const json& line) {
+        onlyKeys(line, {"buttons"}, "");
+        const int id = openDisplay(line["buttons"], "\"buttons\"");
+        const ButtonView view = host_.buttons(id);
+        flushCalls();
+        write(buttonsLine(host_.line, id, view));
     }
 
     void redraw(const json& line) {

@@ -445,6 +445,37 @@ bool ScriptHost::key(int id, unsigned keyCode) {
     return it->second.instance->consumeKeyBuffered(keyCode);
 }
 
+bool ScriptHost::button(int id, int button, int event) {
+    activeHost = this;
+    host::installHost(this);
+    auto it = impl_->displays.find(id);
+    if (it == impl_->displays.end()) return false;
+    return it->second.instance->consumeButton(button, event);
+}
+
+ButtonView ScriptHost::buttons(int id) {
+    activeHost = this;
+    host::installHost(this);
+    ButtonView view;
+    auto it = impl_->displays.find(id);
+    if (it == impl_->displays.end()) return view;
+    host::Mfd& mfd = *it->second.instance;
+    for (int bt = 0; bt < kButtonsPerDisplay; ++bt) {
+        const char* label = mfd.buttonLabel(bt);
+        view.labels.push_back(label ? std::optional<std::string>(label) : std::nullopt);
+    }
+    const host::MfdButtonMenuItem* items = nullptr;
+    const int count = mfd.buttonMenu(&items);
+    for (int i = 0; items != nullptr && i < count; ++i) {
+        ButtonMenuEntry entry;
+        entry.line1 = items[i].line1 ? items[i].line1 : "";
+        if (items[i].line2) entry.line2 = items[i].line2;
+        entry.selchar = items[i].selchar;
+        view.menu.push_back(std::move(entry));
+    }
+    return view;
+}
+
 int ScriptHost::message(unsigned message) {
     activeHost = this;
     host::installHost(this);

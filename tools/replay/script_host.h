@@ -75,6 +75,17 @@ struct Call {
     std::optional<int> result;       // oapiRegisterMFDMode: the id returned
 };
 
+// What a display shows beside its buttons, and its button menu.
+struct ButtonMenuEntry {
+    std::string line1;
+    std::optional<std::string> line2;  // empty: no second line
+    char selchar = 0;
+};
+struct ButtonView {
+    std::vector<std::optional<std::string>> labels;  // one per button; empty: no label
+    std::vector<ButtonMenuEntry> menu;
+};
+
 class ScriptHost final : public host::Host {
 public:
     ScriptHost();  // one vessel "V1" with focus, sound present, Earth with base "Default"
@@ -104,6 +115,10 @@ public:
     int lowestOpenDisplay() const;  // -1 when none is open
     void close(int id);
     bool key(int id, unsigned keyCode);
+    // A mouse event on one of the display's buttons (a left press by default).
+    bool button(int id, int button, int event = host::kMouseLeftDown);
+    static constexpr int kButtonsPerDisplay = 12;  // six a side
+    ButtonView buttons(int id);
     int message(unsigned message);  // 1 when an instance was returned (it is destroyed at once)
     // Redraws a display; returns the screen: the texts laid into 9 x 11 cells, row by row.
     std::vector<std::string> redraw(int id);

@@ -107,6 +107,22 @@ int keyBuffered(void* mfd, unsigned key) {
     return plugin && mfdOf(mfd)->ConsumeKeyBuffered(key) ? 1 : 0;
 }
 
+int consumeButton(void* mfd, int button, int event) {
+    return plugin && mfdOf(mfd)->ConsumeButton(button, event) ? 1 : 0;
+}
+const char* buttonLabel(void* mfd, int button) {
+    return plugin ? mfdOf(mfd)->ButtonLabel(button) : nullptr;
+}
+int buttonMenu(void* mfd, KstMenuEntry* entries, int room) {
+    if (!plugin) return 0;
+    const MFDBUTTONMENU* menu = nullptr;
+    const int count = mfdOf(mfd)->ButtonMenu(&menu);
+    for (int i = 0; menu != nullptr && i < count && i < room; ++i) {
+        entries[i] = {menu[i].line1, menu[i].line2, menu[i].selchar};
+    }
+    return menu != nullptr ? count : 0;
+}
+
 // A fresh memory device context per redraw, current position (0, 0).
 void redraw(void* handle) {
     if (!plugin) return;
@@ -143,6 +159,9 @@ KstStandinHost pluginSide() {
     side.storeStatus = &storeStatus;
     side.closeDisplay = &closeDisplay;
     side.keyBuffered = &keyBuffered;
+    side.consumeButton = &consumeButton;
+    side.buttonLabel = &buttonLabel;
+    side.buttonMenu = &buttonMenu;
     side.redraw = &redraw;
     side.readRecord = &record;
     return side;

@@ -65,6 +65,14 @@ struct KstScriptedHost {
 };
 
 
+/* One entry of a display's button menu, as Orbiter.exe read it from the plug-in's packed
+   array (here in the ordinary layout). */
+struct KstMenuEntry {
+    const char* line1;
+    const char* line2;
+    char selchar;
+};
+
 /* Orbiter.exe's side, called by the scripted host where `kst replay` calls the module. */
 struct KstStandinHost {
     int (*loadPlugin)(const char* path);  /* LoadLibrary: DllMain -> InitLib -> opcDLLInit */
@@ -77,6 +85,11 @@ struct KstStandinHost {
     void (*storeStatus)(void* mfd);
     void (*closeDisplay)(void* mfd);       /* message 2, then delete */
     int (*keyBuffered)(void* mfd, unsigned key);
+    /* The MFD's button slots: ConsumeButton, ButtonLabel, and ButtonMenu with its entries
+       copied into `entries` (at most `room`); the menu's count is returned. */
+    int (*consumeButton)(void* mfd, int button, int event);
+    const char* (*buttonLabel)(void* mfd, int button);
+    int (*buttonMenu)(void* mfd, struct KstMenuEntry* entries, int room);
     void (*redraw)(void* mfd);
     void (*readRecord)(void* state, int* speedHoldLatch, int* nearBaseLatch);
 };

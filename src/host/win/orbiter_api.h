@@ -43,11 +43,16 @@ enum AltitudeMode { ALTMODE_MEANRAD, ALTMODE_GROUND };
 enum AIRCTRL_TYPE { AIRCTRL_ELEVATOR, AIRCTRL_RUDDER, AIRCTRL_AILERON, AIRCTRL_FLAP,
                     AIRCTRL_ELEVATORTRIM, AIRCTRL_RUDDERTRIM };
 
+// Packed to 1 byte in the host's declarations: no padding after `selchar`, so an array's
+// entries lie 2 pointers + 1 byte apart.
+#pragma pack(push, 1)
 struct MFDBUTTONMENU {
     const char* line1;
     const char* line2;
     char selchar;
 };
+#pragma pack(pop)
+static_assert(sizeof(MFDBUTTONMENU) == 2 * sizeof(const char*) + 1, "the host's packed layout");
 
 // The host's vessel interface. Only non-virtual members are called, by their exported names;
 // the object itself belongs to the host.

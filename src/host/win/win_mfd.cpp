@@ -7,6 +7,9 @@
 namespace kst::win {
 namespace {
 
+// An MFD has six buttons a side.
+constexpr int kMaxMenuEntries = 12;
+
 // The mode registered last: the module's procedure, and the name the host keeps a char* to.
 host::MfdMessageProc moduleProc = nullptr;
 char modeName[32] = {};
@@ -83,8 +86,17 @@ char* HostMfd::ButtonLabel(int bt) {
     // The host only reads the label.
     return const_cast<char*>(instance_->buttonLabel(bt));
 }
+// The host reads the menu in its own packed layout and keeps the pointer: the module's
+// entries are copied into a static array of that layout, the texts still the module's.
 int HostMfd::ButtonMenu(const MFDBUTTONMENU** menu) const {
-    return instance_->buttonMenu(reinterpret_cast<const void**>(menu));
+    static MFDBUTTONMENU hostMenu[kMaxMenuEntries];
+    const host::MfdButtonMenuItem* items = nullptr;
+    int count = instance_->buttonMenu(&items);
+    if (items == nullptr || count < 0) count = 0;
+    if (count > kMaxMenuEntries) count = kMaxMenuEntries;
+    for (int i = 0; i < count; ++i) hostMenu[i] = {items[i].line1, items[i].line2, items[i].selchar};
+    if (menu != nullptr) *menu = hostMenu;
+    return count;
 }
 void HostMfd::WriteStatus(FILEHANDLE scn) const { instance_->writeStatus(scn); }
 void HostMfd::ReadStatus(FILEHANDLE scn) { instance_->readStatus(scn); }

@@ -53,11 +53,27 @@ public:
         syncRecord();
         return consumed;
     }
+    bool consumeButton(int button, int event) override {
+        const bool consumed = standin->consumeButton(mfd_, button, event) != 0;
+        syncRecord();
+        return consumed;
+    }
+    const char* buttonLabel(int button) override { return standin->buttonLabel(mfd_, button); }
+    int buttonMenu(const host::MfdButtonMenuItem** menu) const override {
+        KstMenuEntry entries[kMenuRoom];
+        const int count = standin->buttonMenu(mfd_, entries, kMenuRoom);
+        const int copied = count < kMenuRoom ? count : kMenuRoom;
+        for (int i = 0; i < copied; ++i) menu_[i] = {entries[i].line1, entries[i].line2, entries[i].selchar};
+        if (menu) *menu = menu_;
+        return copied;
+    }
     void storeStatus() const override { standin->storeStatus(mfd_); }
     void recallStatus() override { standin->recallStatus(mfd_); }
 
 private:
+    static constexpr int kMenuRoom = 32;
     void* mfd_;
+    mutable host::MfdButtonMenuItem menu_[kMenuRoom] = {};
 };
 
 host::Mfd* messageProc(unsigned message, unsigned, std::uint32_t sizeWord, host::Vessel* target) {
