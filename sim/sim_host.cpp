@@ -219,6 +219,17 @@ bool SimHost::pressKey(int display, unsigned key) {
     return consumed;
 }
 
+bool SimHost::pressButton(int display, int button) {
+    if (!displayOpen(display)) return false;
+    const bool consumed = displays_[display].mfd->consumeButton(button, host::kMouseLeftDown);
+    if (interposer_ != nullptr) interposer_->buttonPressed(display, button, consumed);
+    return consumed;
+}
+
+const char* SimHost::buttonLabel(int display, int button) {
+    return displayOpen(display) ? displays_[display].mfd->buttonLabel(button) : nullptr;
+}
+
 void SimHost::redrawDisplays() {
     for (int d = 0; d < kMaxDisplays; ++d) {
         if (displays_[d].mfd == nullptr) continue;

@@ -29,6 +29,7 @@ public:
     virtual host::Surface& surface(int display, host::Surface& own) = 0;
     virtual void displayOpened(int display, int width_px, int height_px, bool instance) = 0;
     virtual void keyPressed(int display, unsigned key, bool consumed) = 0;
+    virtual void buttonPressed(int display, int button, bool consumed) = 0;  // a left press
     virtual void displayRedrawn(int display) = 0;
     virtual void displayClosed(int display) = 0;
     virtual void moduleStepped() = 0;  // after the module's time step, before the physics
@@ -58,6 +59,8 @@ public:
     void closeDisplay(int display);
     void closeAllDisplays();
     bool pressKey(int display, unsigned key);  // buffered key to the display's mode
+    bool pressButton(int display, int button);  // left mouse press on one of its buttons
+    const char* buttonLabel(int display, int button);  // null: no label, or no display
     // Redraws every open display; `onPage` sees each page as drawn.
     using PageListener = void (*)(void* context, int display, const TextSurface& page);
     void redrawDisplays();

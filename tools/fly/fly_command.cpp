@@ -49,6 +49,7 @@ struct TripArgs {
     std::string retroCovers = "open";  // or "closed": the pilot never opens them
     std::string gear = "worked";       // or "down": the pilot never raises it
     std::string propellant;            // "TANK:FRACTION,...": the tanks' loads at the start
+    std::string pilot = "keys";        // or "buttons": the pilot works the display's buttons
     bool modeGiven = false, headingGiven = false;
 };
 
@@ -96,6 +97,10 @@ FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
     app.add_option("--propellant", a.propellant,
                    "Load of the tanks at the start, TANK:FRACTION,... (tanks from 0, fractions of their "
                    "capacity, 0 to 1; tanks not named keep the vessel's own load)");
+    app.add_option("--pilot", a.pilot,
+                   "keys (default): the pilot selects and engages with the display's keys; "
+                   "buttons: with its buttons (a mode digit in flight stays a key)")
+        ->check(CLI::IsMember({"keys", "buttons"}));
     return o;
 }
 
@@ -270,6 +275,7 @@ TripSetup makeSetup(const TripArgs& a, const Outputs& out) {
     s.startHeadingDeg = a.headingDeg;
     s.pilot.opensRetroCovers = a.retroCovers == "open";
     s.pilot.raisesGear = a.gear == "worked";
+    s.pilot.usesButtons = a.pilot == "buttons";
     s.step_s = a.step_s;
     s.stepJitter_s = a.stepJitter_s;
     s.timeLimit_s = a.timeLimit_s;

@@ -1,6 +1,8 @@
 #include "fly/pilot.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace kst::tools {
 namespace {
@@ -15,12 +17,42 @@ constexpr unsigned kKeySpace = 0x39;
 constexpr unsigned kKeyDigit1 = 0x02;
 constexpr unsigned kKeyDigit0 = 0x0B;
 
-void pressTimes(sim::SimHost& host, unsigned forward, unsigned backward, int steps, int count) {
+// One command of the display, as a key and as the label of its button.
+struct Control {
+    unsigned key;
+    const char* label;
+};
+constexpr Control kNextBase{kKeyNextBase, "BS+"};
+constexpr Control kPreviousBase{kKeyPreviousBase, "BS-"};
+constexpr Control kNextPad{kKeyNextPad, "PD+"};
+constexpr Control kPreviousPad{kKeyPreviousPad, "PD-"};
+constexpr Control kEngage{kKeySpace, "ENG"};
+
+// The button the pilot finds by its label, among the MFD's twelve.
+int buttonLabelled(sim::SimHost& host, const char* label) {
+    constexpr int kButtons = 12;
+    for (int bt = 0; bt < kButtons; ++bt) {
+        const char* shown = host.buttonLabel(0, bt);
+        if (shown != nullptr && std::strcmp(shown, label) == 0) return bt;
+    }
+    throw std::runtime_error(std::string("the display has no button labelled ") + label);
+}
+
+void work(sim::SimHost& host, const Control& control, bool byButton) {
+    if (byButton) {
+        host.pressButton(0, buttonLabelled(host, control.label));
+    } else {
+        host.pressKey(0, control.key);
+    }
+}
+
+void workTimes(sim::SimHost& host, const Control& forward, const Control& backward, int steps,
+               int count, bool byButton) {
     // The shorter way round the list.
     if (steps <= count - steps) {
-        for (int i = 0; i < steps; ++i) host.pressKey(0, forward);
+        for (int i = 0; i < steps; ++i) work(host, forward, byButton);
     } else {
-        for (int i = 0; i < count - steps; ++i) host.pressKey(0, backward);
+        for (int i = 0; i < count - steps; ++i) work(host, backward, byButton);
     }
 }
 
@@ -39,10 +71,12 @@ GearPrompt gearPrompt(const sim::TextSurface& page) {
 void Pilot::engage(sim::SimHost& host, sim::SimVessel& vessel, const Engagement& target) {
     if (habits_.opensRetroCovers) vessel.setRetroCoverLever(true);
     if (!host.openDisplay(0, kKeyModeSelect)) throw std::runtime_error("the module registered no display mode");
-    pressTimes(host, kKeyNextBase, kKeyPreviousBase, target.base, target.baseCount);
-    pressTimes(host, kKeyNextPad, kKeyPreviousPad, target.pad, target.padCount);
+    const bool byButton = habits_.usesButtons;
+    workTimes(host, kNextBase, kPreviousBase, target.base, target.baseCount, byButton);
+    workTimes(host, kNextPad, kPreviousPad, target.pad, target.padCount, byButton);
+    // The flight-mode digits have no button.
     if (target.modeDigit >= 0) host.pressKey(0, digitKey(target.modeDigit));
-    host.pressKey(0, kKeySpace);
+    work(host, kEngage, byButton);
 }
 
 void Pilot::seePage(double time_s, const sim::TextSurface& page) {

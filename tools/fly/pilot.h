@@ -1,5 +1,5 @@
 // The pilot of `kst fly`: opens the retro covers, opens the module's display, selects the
-// destination base and pad and engages; in flight works the gear as the display's prompts
+// destination base and pad and engages, with the display's keys or with its buttons; in flight works the gear as the display's prompts
 // tell a pilot to, a moment after a prompt appears.
 #pragma once
 
@@ -13,6 +13,7 @@ struct PilotHabits {
     bool opensRetroCovers = true;  // --retro-covers closed: never
     bool raisesGear = true;        // --gear down: the gear is never raised
     double reaction_s = 1.5;       // from a prompt appearing to the lever
+    bool usesButtons = false;      // --pilot buttons: the display's buttons in place of its keys
 };
 
 // What to select, as the pilot's key presses reach it.

@@ -997,6 +997,14 @@ void ScriptRecorder::keyPressed(int display, unsigned key, bool consumed) {
                   ", \"consumed\": " + (consumed ? "true" : "false") + "}");
 }
 
+void ScriptRecorder::buttonPressed(int display, int button, bool consumed) {
+    State& s = *state_;
+    s.beforeAction();
+    s.actionLine("{\"button\":" + std::to_string(button) + ",\"mfd\":" + std::to_string(display) + "}");
+    s.afterAction("{\"at\": " + std::to_string(s.line) + ", \"button\": " + std::to_string(button) +
+                  ", \"consumed\": " + (consumed ? "true" : "false") + "}");
+}
+
 void ScriptRecorder::displayRedrawn(int display) {
     State& s = *state_;
     s.beforeAction();

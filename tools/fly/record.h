@@ -50,6 +50,7 @@ public:
     host::Surface& surface(int display, host::Surface& own) override;
     void displayOpened(int display, int width_px, int height_px, bool instance) override;
     void keyPressed(int display, unsigned key, bool consumed) override;
+    void buttonPressed(int display, int button, bool consumed) override;
     void displayRedrawn(int display) override;
     void displayClosed(int display) override;
     void moduleStepped() override;
