@@ -27,7 +27,7 @@ GearOutput gear(const GearInput& in) {
     for (const TouchdownPointSpec& p : *in.points) {
         const Vector3d arm = mirrorZ(p.position_m);
         const Vector3d point = s.position_m + toInertial * arm;
-        const double penetration = kEarthRadius_m - point.norm();
+        const double penetration = in.groundRadius_m - point.norm();
         if (penetration <= 0.0) continue;
         out.contact = true;
         const Vector3d up = point.normalized();

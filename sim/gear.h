@@ -1,4 +1,4 @@
-// Touchdown points on the mean-radius sphere: spring and damper along the local vertical,
+// Touchdown points on a sphere of ground: spring and damper along the local vertical,
 // friction against sliding along and across the vessel's nose direction.
 #pragma once
 
@@ -11,6 +11,7 @@ namespace kst::sim {
 struct GearInput {
     const RigidBodyState* state = nullptr;
     const std::vector<TouchdownPointSpec>* points = nullptr;
+    double groundRadius_m = 0.0;  // from the planet's centre
 };
 
 struct GearOutput {

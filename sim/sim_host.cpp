@@ -31,12 +31,13 @@ void SimHost::setVessel(SimVessel* vessel) {
 
 Vector3d SimHost::basePosition(int base, double simTime_s) const {
     const Base& b = bases_[static_cast<std::size_t>(base)];
-    return earthFixedToInertial(surfacePoint(b.longitude, b.latitude, kEarthRadius_m), simTime_s);
+    return earthFixedToInertial(surfacePoint(b.longitude, b.latitude, kEarthRadius_m + b.elevation_m), simTime_s);
 }
 
 Vector3d SimHost::padPosition(int base, int pad, double simTime_s) const {
-    const Pad& p = bases_[static_cast<std::size_t>(base)].pads[static_cast<std::size_t>(pad)];
-    return earthFixedToInertial(surfacePoint(p.longitude, p.latitude, kEarthRadius_m), simTime_s);
+    const Base& b = bases_[static_cast<std::size_t>(base)];
+    const Pad& p = b.pads[static_cast<std::size_t>(pad)];
+    return earthFixedToInertial(surfacePoint(p.longitude, p.latitude, kEarthRadius_m + b.elevation_m), simTime_s);
 }
 
 bool SimHost::resolvePosition(const void* context, host::ObjectHandle object, double simTime_s,

@@ -50,7 +50,8 @@ public:
     void setVessel(SimVessel* vessel);
     void setTime(double simTime_s) { simTime_s_ = simTime_s; }
     const std::vector<Base>& bases() const { return bases_; }
-    Vector3d basePosition(int base, double simTime_s) const;  // inertial, at the mean radius
+    // Inertial, at the mean radius plus the base's elevation, as the host sets its bases up.
+    Vector3d basePosition(int base, double simTime_s) const;
     Vector3d padPosition(int base, int pad, double simTime_s) const;
 
     // Displays: open the registered mode with this selection key on display `display`, as a

@@ -42,9 +42,10 @@ double gearHeight(const VesselSpec& spec) {
 
 }  // namespace
 
-SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double simTime_s)
+SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double simTime_s, const VesselWorld& world)
     : spec_(spec),
-      thrusters_(spec_),
+      terrain_(world.terrain),
+      thrusters_(spec_, world.host),
       simTime_s_(simTime_s),
       landed_(start.landed),
       gearLeverDown_(start.gearDown),
@@ -57,8 +58,9 @@ SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double sim
             groundReach_m_ = std::max(groundReach_m_, p.position_m.norm() + 1.0);
         }
     }
-    const double altitude = start.landed ? gearHeight(spec_) : start.altitude_m;
-    const Vector3d fixed = surfacePoint(start.longitude, start.latitude, kEarthRadius_m + altitude);
+    const double height = start.landed ? gearHeight(spec_) : start.altitude_m;
+    const double ground = groundUnder(surfacePoint(start.longitude, start.latitude, kEarthRadius_m));
+    const Vector3d fixed = surfacePoint(start.longitude, start.latitude, kEarthRadius_m + ground + height);
     // Pitch about the right axis, then bank about the nose (z aft, so +bank turns about +z).
     const Eigen::Quaterniond fixedAttitude =
         levelAttitude(fixed, start.heading) * Eigen::AngleAxisd(start.pitch, Vector3d::UnitX()) *
@@ -108,12 +110,16 @@ void SimVessel::step(double simTime_s, double step_s) {
             spec_, {flight_.airVelocityBody_mps, flight_.angularVelocity_radps, air.density_kgpm3,
                     air.speedOfSound_mps, mass(), step_s, &surfaces_, gear_, covers_});
         // Near the ground the stiff gear and its friction need shorter steps.
-        const int substeps = flight_.altitude_m < groundReach_m_ ? kGroundSubsteps : 1;
+        const int substeps = heightAboveGround() < groundReach_m_ ? kGroundSubsteps : 1;
+        // Over one frame the ground is level at its height under the vessel: the slopes are
+        // gentle enough that a vessel's length makes no difference worth the cost.
+        const double groundRadius_m = kEarthRadius_m + ground_m_;
         const RigidBodyInput loads{mirrorZ(thrust.force_N + aero.force_N), mirrorZ(thrust.torque_Nm + aero.torque_Nm),
-                                   mass(), spec_.pmi_m2 * mass(), step_s / substeps, &touchdownPoints()};
+                                   mass(), spec_.pmi_m2 * mass(), step_s / substeps, &touchdownPoints(),
+                                   groundRadius_m};
         for (int i = 0; i < substeps; ++i) body_ = integrate(body_, loads);
         burn(thrust);
-        contact_ = gear({&body_, &touchdownPoints()}).contact;
+        contact_ = gear({&body_, &touchdownPoints(), groundRadius_m}).contact;
         settleIfAtRest(thrust.anyThrust, simTime_s + step_s);
     }
     flowRate_kgps_ = (propellantBefore - propellantMass()) / step_s;
@@ -180,9 +186,17 @@ void SimVessel::burn(const ThrustOutput& thrust) {
     }
 }
 
+double SimVessel::groundUnder(const Vector3d& earthFixed) const {
+    if (terrain_ == nullptr || terrain_->flat()) return 0.0;
+    const double longitude = std::atan2(earthFixed.y(), earthFixed.x());
+    const double latitude = std::asin(std::clamp(earthFixed.z() / earthFixed.norm(), -1.0, 1.0));
+    return terrain_->elevation_m(longitude, latitude);
+}
+
 void SimVessel::refreshFlightState(double simTime_s) {
     simTime_s_ = simTime_s;
     flight_ = flightState({&body_, simTime_s, landed_, flight_.apoapsis_m});
+    if (terrain_ != nullptr && !terrain_->flat()) ground_m_ = terrain_->elevation_m(flight_.longitude, flight_.latitude);
     // While landed the host does not update the angular rate.
     if (landed_) flight_.angularVelocity_radps = frozenAngularVelocity_;
 }

@@ -10,6 +10,7 @@
 #include "sim/flight_state.h"
 #include "sim/nav_modes.h"
 #include "sim/rigid_body.h"
+#include "sim/terrain.h"
 #include "sim/thrusters.h"
 #include "sim/vessel_config.h"
 
@@ -22,7 +23,7 @@ struct StartState {
     double latitude = 0.0;
     double heading = 0.0;    // radians, clockwise from north
     bool landed = true;
-    double altitude_m = 0.0;  // in flight: above the mean radius
+    double altitude_m = 0.0;  // in flight: above the ground
     double airspeed_mps = 0.0;
     double climbRate_mps = 0.0;
     double pitch = 0.0;  // radians, nose up
@@ -31,9 +32,15 @@ struct StartState {
     bool retroCoversOpen = false;  // as most scenarios of the host start
 };
 
+// The host a vessel flies in: the ground under it and the generation of the host's rules.
+struct VesselWorld {
+    const Terrain* terrain = nullptr;  // not owned; none: the mean-radius sphere
+    HostGeneration host = HostGeneration::Host2016;
+};
+
 class SimVessel final : public host::Vessel {
 public:
-    SimVessel(const VesselSpec& spec, const StartState& start, double simTime_s);
+    SimVessel(const VesselSpec& spec, const StartState& start, double simTime_s, const VesselWorld& world = {});
     SimVessel(const SimVessel&) = delete;
     SimVessel& operator=(const SimVessel&) = delete;
 
@@ -56,13 +63,12 @@ public:
     double gearPosition() const { return gear_; }          // 0 up .. 1 down
     double retroCoverPosition() const { return covers_; }  // 0 closed .. 1 open
     bool gearFullyDown() const { return gear_ >= 1.0; }
-
-    // The ground under the vessel above the mean radius. The world is flat for now: the
-    // ground lies at the mean radius everywhere.
-    double terrainElevation_m() const { return 0.0; }
+    // The ground under the vessel above the mean radius.
+    double terrainElevation_m() const { return ground_m_; }
+    HostGeneration hostGeneration() const { return thrusters_.generation(); }
 
     // host::Vessel queries
-    double heightAboveGround() const override { return flight_.altitude_m - terrainElevation_m(); }
+    double heightAboveGround() const override { return flight_.altitude_m - ground_m_; }
     double airspeed() const override { return flight_.airspeed_mps; }
     host::Vec3 horizonAirspeed() const override;
     host::Vec3 angularVelocity() const override;
@@ -109,8 +115,10 @@ private:
     void moveLevers(double step_s);
     const std::vector<TouchdownPointSpec>& touchdownPoints() const;
     void refreshFlightState(double simTime_s);
+    double groundUnder(const Vector3d& earthFixed) const;
 
     VesselSpec spec_;
+    const Terrain* terrain_ = nullptr;
     Thrusters thrusters_;
     ControlSurfaceLevels surfaces_;
     NavModeState nav_;
@@ -128,7 +136,8 @@ private:
     bool retroCoverLeverOpen_ = false;
     double gear_ = 1.0;
     double covers_ = 0.0;
-    double groundReach_m_ = 0.0;  // below this altitude a touchdown point may reach the ground
+    double groundReach_m_ = 0.0;  // below this height a touchdown point may reach the ground
+    double ground_m_ = 0.0;       // the terrain's elevation under the vessel
     std::array<int, 8> navReceivers_{};
     PositionOf positionOf_ = nullptr;
     const void* positionContext_ = nullptr;

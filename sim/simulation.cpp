@@ -14,11 +14,13 @@ double soundClock() { return clockSource != nullptr ? clockSource->time() : 0.0;
 
 Simulation::Simulation(const SimulationConfig& config)
     : host_(config.bases),
+      terrain_(config.bases),
       step_s_(config.step_s),
       clock_(config.step_s, config.stepJitter_s, config.frameSeed),
       redrawInterval_s_(config.redrawInterval_s),
       interposer_(config.interposer) {
-    vessel_ = std::make_unique<SimVessel>(config.vessel, config.start, 0.0);
+    vessel_ = std::make_unique<SimVessel>(config.vessel, config.start, 0.0,
+                                          VesselWorld{&terrain_, config.hostGeneration});
     host_.setVessel(vessel_.get());
     host_.setTime(0.0);
     if (interposer_ != nullptr) {

@@ -11,6 +11,7 @@
 #include "sim/plugin.h"
 #include "sim/sim_host.h"
 #include "sim/sim_vessel.h"
+#include "sim/terrain.h"
 #include "sim/vessel_config.h"
 
 namespace kst::sim {
@@ -22,6 +23,7 @@ struct SimulationConfig {
     double step_s = 1.0 / 60.0;
     double stepJitter_s = 0.0;  // each frame's step drawn within ±this of step_s
     std::uint64_t frameSeed = kDefaultFrameSeed;
+    HostGeneration hostGeneration = HostGeneration::Host2016;
     double redrawInterval_s = 0.5;
     std::string pluginPath = defaultPluginPath();
     bool loadModule = true;
@@ -42,12 +44,14 @@ public:
     double time() const { return clock_.time(); }
     double step() const { return step_s_; }  // the nominal step
     long frameCount() const { return clock_.frames(); }
+    const Terrain& terrain() const { return terrain_; }
     SimHost& host() { return host_; }
     SimVessel& vessel() { return *vessel_; }
     const Plugin* plugin() const { return plugin_.get(); }
 
 private:
     SimHost host_;
+    Terrain terrain_;
     std::unique_ptr<SimVessel> vessel_;
     std::unique_ptr<Plugin> plugin_;
     double step_s_;

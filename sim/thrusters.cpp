@@ -25,8 +25,9 @@ constexpr SignedPair kLinearAxes[3] = {
 
 }  // namespace
 
-Thrusters::Thrusters(const VesselSpec& spec)
+Thrusters::Thrusters(const VesselSpec& spec, HostGeneration generation)
     : spec_(spec),
+      generation_(generation),
       permanent_(spec.thrusters.size(), 0.0),
       override_(spec.thrusters.size(), 0.0),
       effective_(spec.thrusters.size(), 0.0) {
@@ -58,7 +59,7 @@ void Thrusters::setEngineLevel(int engine, double level) {
     }
 }
 
-// Steps the engine's own group only, clamped to 0..1: it never gives or clears retro.
+// Steps the engine's own group only, as any increment: it never gives or clears retro.
 void Thrusters::incEngineLevel(int engine, double delta) { incGroupLevel(engine, delta); }
 
 void Thrusters::setGroupLevel(int group, double level) {
@@ -67,8 +68,10 @@ void Thrusters::setGroupLevel(int group, double level) {
 
 void Thrusters::incGroupLevel(int group, double delta) {
     if (!validGroup(group)) return;
+    const bool limited = generation_ == HostGeneration::Host2024;
     for (int i : spec_.groups[group]) {
-        const double level = clamp01(permanent_[i] + delta);
+        const double sum = permanent_[i] + delta;
+        const double level = limited ? clamp01(sum) : sum;
         effective_[i] = clamp01(effective_[i] + level - permanent_[i]);
         permanent_[i] = level;
     }

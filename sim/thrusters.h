@@ -15,6 +15,12 @@ namespace kst::sim {
 
 constexpr int kMaxTanks = 4;
 
+// The host's two generations differ in one rule of the levels: from the 2024 release on, an
+// increment limits the stored level p to 0..1; Orbiter 2016 and every earlier build add the
+// increment without limit, so steps sent at full or at zero pile up unseen in p and must be
+// undone before e moves again.
+enum class HostGeneration { Host2016, Host2024 };
+
 struct ThrustInput {
     double ambientPressure_Pa = 0.0;
     double step_s = 0.0;
@@ -30,7 +36,8 @@ struct ThrustOutput {
 
 class Thrusters {
 public:
-    explicit Thrusters(const VesselSpec& spec);
+    explicit Thrusters(const VesselSpec& spec, HostGeneration generation = HostGeneration::Host2016);
+    HostGeneration generation() const { return generation_; }
 
     // Setters of the host's vessel interface.
     void setEngineLevel(int engine, double level);
@@ -57,6 +64,7 @@ private:
     static bool validGroup(int group) { return group >= 0 && group < kGroupCount; }
 
     const VesselSpec& spec_;
+    HostGeneration generation_;
     std::vector<double> permanent_;
     std::vector<double> override_;
     std::vector<double> effective_;

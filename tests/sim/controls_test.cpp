@@ -13,10 +13,10 @@ using test::FlyingVessel;
 constexpr int kMain = 0, kRetro = 1, kHover = 2;
 
 // High above the air, so only the controls act; the retro covers open.
-FlyingVessel vacuumVessel() {
+FlyingVessel vacuumVessel(HostGeneration host = HostGeneration::Host2024) {
     StartState start = test::inFlight(500e3, 0.0, 0, 90.0, 0.0);
     start.retroCoversOpen = true;
-    return FlyingVessel(start);
+    return FlyingVessel(start, defaultVessel(), {nullptr, host});
 }
 
 TEST(Levels, MainEngineAxisIsSignedOnlyForItsSetter) {
@@ -40,6 +40,48 @@ TEST(Levels, MainEngineAxisIsSignedOnlyForItsSetter) {
     v.setEngineLevel(kMain, 0.0);  // only this clears the retro
     f.stepOnce();
     EXPECT_EQ(v.thrusterGroupLevel(kRetro), 0.0);
+}
+
+// Steps sent at full or at zero for 150 s: a 2024 host drops them; the 2016 host stores them,
+// reads full or zero all the same, and must be stepped back as far before the reading moves.
+struct WindUpCase {
+    const char* name;
+    HostGeneration host;
+    int group;
+    double start, step;  // the level set first; the step sent each frame at it
+    double afterUndoing, afterUndoingAll;  // readings 250 frames and 150 s + 250 frames into the undoing
+};
+
+TEST(Levels, IncrementsAtTheLimitsPileUpOnlyOnThe2016Host) {
+    const WindUpCase cases[] = {
+        {"main at full, 2024", HostGeneration::Host2024, kMain, 1.0, 0.002, 0.5, 0.0},
+        {"main at full, 2016", HostGeneration::Host2016, kMain, 1.0, 0.002, 1.0, 0.5},
+        {"hover at zero, 2024", HostGeneration::Host2024, kHover, 0.0, -0.0005, 0.125, 1.0},
+        {"hover at zero, 2016", HostGeneration::Host2016, kHover, 0.0, -0.0005, 0.0, 0.125},
+    };
+    constexpr int kWindUpFrames = 9000, kUndoFrames = 250;
+    for (const WindUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlyingVessel f = vacuumVessel(c.host);
+        SimVessel& v = *f.vessel;
+        const bool main = c.group == kMain;
+        const auto level = [&] { return main ? v.engineLevel(kMain) : v.thrusterGroupLevel(c.group); };
+        const auto steps = [&](int frames, double d) {
+            for (int i = 0; i < frames; ++i) {
+                if (main) v.incEngineLevel(kMain, d);
+                if (!main) v.incThrusterGroupLevel(c.group, d);
+                f.stepOnce();
+            }
+        };
+        if (main) v.setEngineLevel(kMain, c.start);
+        if (!main) v.setThrusterGroupLevel(c.group, c.start);
+        steps(kWindUpFrames, c.step);
+        EXPECT_EQ(level(), c.start);  // the reading stays within 0..1
+        steps(kUndoFrames, -c.step);
+        EXPECT_NEAR(level(), c.afterUndoing, 1e-9);
+        steps(kWindUpFrames, -c.step);
+        EXPECT_NEAR(level(), c.afterUndoingAll, 1e-9);
+    }
 }
 
 TEST(Levels, RetroPushesBackwardsAndMainForwards) {

@@ -68,8 +68,9 @@ TEST(HostQueries, DistanceToABaseIsTheStraightLineToItsReferencePoint) {
     host::Host& h = sim.host();
     host::ObjectHandle canaveral = h.baseByIndex(h.objectByName("Earth"), 1);
     const host::Vec3 d = sim.vessel().relativePosition(canaveral);
-    const Vector3d pad = surfacePoint(-80.6759 * kDegToRad, 28.52276 * kDegToRad, kEarthRadius_m + 2.57);
-    const Vector3d base = surfacePoint(-80.65165 * kDegToRad, 28.58438 * kDegToRad, kEarthRadius_m);
+    // Both stand on the ground 3 m above the mean radius.
+    const Vector3d pad = surfacePoint(-80.6759 * kDegToRad, 28.52276 * kDegToRad, kEarthRadius_m + 3.0 + 2.57);
+    const Vector3d base = surfacePoint(-80.65165 * kDegToRad, 28.58438 * kDegToRad, kEarthRadius_m + 3.0);
     EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), (pad - base).norm(), 1e-3);
     // y is along Earth's axis: the pad lies south of the base.
     EXPECT_LT(d.y, 0.0);

@@ -13,8 +13,9 @@ constexpr double kStep_s = 1.0 / 60.0;
 constexpr double kDeg = kDegToRad;
 
 struct FlyingVessel {
-    explicit FlyingVessel(const StartState& start, const VesselSpec& spec = defaultVessel())
-        : vessel(std::make_unique<SimVessel>(spec, start, 0.0)) {}
+    explicit FlyingVessel(const StartState& start, const VesselSpec& spec = defaultVessel(),
+                          const VesselWorld& world = {})
+        : vessel(std::make_unique<SimVessel>(spec, start, 0.0, world)) {}
 
     void run(double seconds) {
         const long frames = static_cast<long>(seconds / kStep_s + 0.5);

@@ -26,7 +26,8 @@ struct Phase {
     double duration_s = 1.0;
     bool contact = false;
     bool rest = false;
-    double altitude_m = 100.0;
+    double altitude_m = 100.0;  // above the ground
+    double ground_m = 0.0;      // the terrain's elevation
     double sink_mps = 0.0;
     int mode = 7;
     double pad_m = 0.0;
@@ -52,6 +53,11 @@ Phase moving(double seconds, int mode, double pad_m = 0.0) {
     return p;
 }
 
+Phase plateau(Phase p) {
+    p.ground_m = 700.0;
+    return p;
+}
+
 tools::TripResult fly(const std::vector<Phase>& phases, double timeLimit_s = 1e5) {
     FlightRecorder recorder(timeLimit_s);
     double t = 0.0;
@@ -63,7 +69,8 @@ tools::TripResult fly(const std::vector<Phase>& phases, double timeLimit_s = 1e5
             s.contact = p.contact;
             s.atRest = p.rest;
             s.stateFinite = p.stateFinite;
-            s.altitude_m = p.altitude_m;
+            s.altitude_m = p.ground_m + p.altitude_m;
+            s.heightAboveGround_m = p.altitude_m;
             s.airspeed_mps = p.airspeed_mps;
             s.sink_mps = p.sink_mps;
             s.bank_rad = p.bank_deg * 3.14159265358979323846 / 180.0;
@@ -117,6 +124,12 @@ TEST(FlightRecorder, JudgesTheWholeFlight) {
          Outcome::OnGroundMoving, 50},
         {"sinking through the surface from the pad",
          {pad, [] { Phase p = moving(5, -1); p.altitude_m = -3; return p; }()}, Outcome::Crashed},
+        // On a plateau 700 m up: the mean-radius altitude says nothing about the ground.
+        {"from a plateau to a pad on it",
+         {plateau(ground(5, 1)), plateau(air(100, 7)), plateau(air(1, 9, 1.0)), plateau(ground(20, -1, 2.0))},
+         Outcome::LandedOnPad},
+        {"sinking through a plateau's surface",
+         {plateau(pad), plateau([] { Phase p = moving(5, -1); p.altitude_m = -3; return p; }())}, Outcome::Crashed},
         {"still in the air at the time limit", {pad, air(100, 3)}, Outcome::StillFlying, 50},
         {"never leaves the pad", {ground(100, 1)}, Outcome::NeverLifted, 50},
         {"at rest on the pad when the time runs out", {pad, air(20, 7), air(1, 9, 1.0), ground(20, -1)},

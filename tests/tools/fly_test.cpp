@@ -139,6 +139,7 @@ TEST_F(Fly, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
         {"--jobs 0", "--jobs"},
         {"--jobs 2", "--trips"},
         {"--no-wall-clock", "--trips"},
+        {"--host 2020", "--host"},
     };
     for (const Case& c : cases) {
         const fs::path csv = scratch("refused.csv");
@@ -205,6 +206,27 @@ TEST_F(Fly, TripsFlownInParallelGiveTheSameTableInTheFileOrder) {
     EXPECT_TRUE(kourou < habana && habana < cape) << tables[0];
     EXPECT_NE(tables[0].find("still flying at the time limit"), std::string::npos) << tables[0];
     EXPECT_NE(tables[0].find("\n2 of 3 landed on the pad\n"), std::string::npos) << tables[0];
+}
+
+// One base on a plateau with two pads 300 m apart.
+std::string plateauWorld(double elevation_m) {
+    return R"({"bases": [{"name": "Plateau", "lng": -80.675, "lat": 28.52, "elevation": )" +
+           std::to_string(elevation_m) +
+           R"(, "pads": [{"lng": -80.67453, "lat": 28.52276}, {"lng": -80.67547, "lat": 28.51999}]}]})";
+}
+
+TEST_F(Fly, FlatFliesAsAWorldOfZeroElevations) {
+    const fs::path high = scratch("high.json"), low = scratch("low.json"), trips = scratch("plateau.txt");
+    std::ofstream(high) << plateauWorld(800.0);
+    std::ofstream(low) << plateauWorld(0.0);
+    std::ofstream(trips) << "Plateau:0 Plateau:1\nPlateau:1 Plateau:0 --host 2024\n";
+    const std::string table = " --no-wall-clock --trips " + trips.string();
+    const CommandRun flat = kst("fly --flat --world " + high.string() + table);
+    const CommandRun zero = kst("fly --world " + low.string() + table);
+    EXPECT_EQ(flat.status, 0) << flat.out;
+    EXPECT_EQ(flat.out, zero.out);
+    const CommandRun plateau = kst("fly --world " + high.string() + table);
+    EXPECT_NE(plateau.out, flat.out);
 }
 
 // Starts in the air at altitude 0 and speed 0: the gear throws the vessel off the ground at once.

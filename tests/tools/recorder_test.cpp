@@ -35,6 +35,7 @@ protected:
         path_ = fs::path(::testing::TempDir()) / ("kst_recorder_" + std::to_string(::getpid()) + ".jsonl");
         recorder_ = std::make_unique<ScriptRecorder>(RecordSetup{path_.string(), "", "test"});
         sim::SimulationConfig config;
+        config.hostGeneration = sim::HostGeneration::Host2024;  // its steps limited, as the script host's
         config.loadModule = false;
         config.interposer = recorder_.get();
         config.start.landed = false;
@@ -81,8 +82,8 @@ TEST_F(Recording, WritesAnAnswerBeforeItsActionOnlyWhenTheScriptHostWouldAnswerO
 }
 
 // Set outside 0..1 and then stepped, the main engine reads back differently on the two hosts
-// within the frame: the simulated host shifts its level by the change the step made, the
-// script host steps its own clamped level.
+// within the frame: the simulated host shifts its level by the change the limited step made,
+// the script host steps its own clamped level.
 TEST_F(Recording, CountsAReadingAfterACommandThatTheScriptHostWouldAnswerOtherwise) {
     module().setEngineLevel(0, 1.5);
     module().incEngineLevel(0, -0.1);

@@ -28,7 +28,7 @@ constexpr double kFrame_s = 1.0 / 60.0;
 
 tools::TripSetup hopSetup() {
     tools::TripSetup setup;
-    sim::Base base{"Pad field", 0.0, 0.0, {}};
+    sim::Base base{"Pad field", 0.0, 0.0, 0.0, {}};
     base.pads.push_back({0.0, 0.0});
     base.pads.push_back({0.001 * sim::kDegToRad, 0.0});
     setup.bases = {base};

@@ -7,7 +7,7 @@ namespace {
 
 // A landing is judged once the vessel has rested this long after its last touchdown.
 constexpr double kRestBeforeEnd_s = 10.0;
-// The vessel's centre this far below the mean surface has gone through the ground.
+// The vessel's centre this far below the terrain under it has gone through the ground.
 constexpr double kBelowSurface_m = -1.0;
 // Shorter stretches in the air after a contact are bounces or a start's settling, not flights:
 // they do not decide who flew the vessel down.
@@ -18,7 +18,7 @@ constexpr double kMovingOnGroundEnd_s = 300.0;
 constexpr double kEmpty_kg = 1e-6;
 
 bool finite(const FrameSample& s) {
-    const double values[] = {s.time_s,  s.altitude_m, s.airspeed_mps,  s.sink_mps,     s.groundSpeed_mps,
+    const double values[] = {s.time_s,  s.altitude_m, s.heightAboveGround_m, s.airspeed_mps,  s.sink_mps,     s.groundSpeed_mps,
                              s.pitch_rad, s.bank_rad, s.propellant_kg, s.padDistance_m};
     for (double v : values) {
         if (!std::isfinite(v)) return false;
@@ -65,7 +65,7 @@ void FlightRecorder::observe(const FrameSample& s) {
     result_.maxAirspeed_mps = std::max(result_.maxAirspeed_mps, s.airspeed_mps);
     trackPropellant(s);
 
-    if (s.altitude_m < kBelowSurface_m) {
+    if (s.heightAboveGround_m < kBelowSurface_m) {
         result_.belowSurface = true;
         end(Outcome::Crashed, s.padDistance_m);
     } else if (!s.contact && !airborne_) {

@@ -22,6 +22,7 @@ struct FrameSample {
     bool atRest = false;      // the host holds the vessel fixed to the ground
     bool stateFinite = true;  // the host's own state (position, velocity, attitude) is finite
     double altitude_m = 0.0;  // of the vessel's centre above the mean radius
+    double heightAboveGround_m = 0.0;  // of the vessel's centre above the terrain under it
     double airspeed_mps = 0.0;
     double sink_mps = 0.0;    // downwards positive
     double groundSpeed_mps = 0.0;

@@ -50,6 +50,8 @@ struct TripArgs {
     std::string gear = "worked";       // or "down": the pilot never raises it
     std::string propellant;            // "TANK:FRACTION,...": the tanks' loads at the start
     std::string pilot = "keys";        // or "buttons": the pilot works the display's buttons
+    std::string host = "2016";         // or "2024": the host generation whose level rules apply
+    bool flat = false;                 // every base at the mean radius, no terrain
     bool modeGiven = false, headingGiven = false;
 };
 
@@ -75,7 +77,7 @@ struct FlightOptions {
 FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
     app.add_option("--airborne", a.airborne,
                    "Start in flight instead: LAT,LNG,ALT,HEADING,SPEED (degrees within ±90 and ±180, "
-                   "m from 0 to 1000000, degrees, m/s airspeed from 0 to 12000)");
+                   "m above the ground from 0 to 1000000, degrees, m/s airspeed from 0 to 12000)");
     FlightOptions o;
     o.mode = app.add_option("--mode", a.mode, "With --airborne: the mode digit pressed before engaging (default 3, cruise)");
     o.heading = app.add_option("--heading", a.headingDeg,
@@ -101,6 +103,12 @@ FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
                    "keys (default): the pilot selects and engages with the display's keys; "
                    "buttons: with its buttons (a mode digit in flight stays a key)")
         ->check(CLI::IsMember({"keys", "buttons"}));
+    app.add_option("--host", a.host,
+                   "2016 (default): level increments are not limited, as in the host the 32-bit module is "
+                   "built for; 2024: each increment keeps the level within 0..1, as later hosts do")
+        ->check(CLI::IsMember({"2016", "2024"}));
+    app.add_flag("--flat", a.flat, "Every base at the mean radius and no terrain, as a world of elevations 0")
+        ->disable_flag_override();
     return o;
 }
 
@@ -264,6 +272,10 @@ TripSetup makeSetup(const TripArgs& a, const Outputs& out) {
     if (!a.vesselFile.empty()) s.vessel = sim::loadVessel(a.vesselFile);
     if (!a.propellant.empty()) loadPropellant(a.propellant, s.vessel);
     if (!a.worldFile.empty()) s.bases = sim::loadBases(a.worldFile);
+    if (a.flat) {
+        for (sim::Base& b : s.bases) b.elevation_m = 0.0;
+    }
+    s.host = a.host == "2024" ? sim::HostGeneration::Host2024 : sim::HostGeneration::Host2016;
     s.to = parsePlace(a.to, s.bases);
     if (!a.airborne.empty()) {
         s.airborne = true;

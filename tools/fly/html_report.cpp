@@ -97,7 +97,7 @@ json greatCircle(double lat1Deg, double lng1Deg, double lat2Deg, double lng2Deg)
 
 json samplesJson(const std::vector<TrackSample>& samples) {
     json t = json::array(), mode = json::array(), lat = json::array(), lng = json::array(), alt = json::array(),
-         gs = json::array(), dist = json::array();
+         gs = json::array(), dist = json::array(), ground = json::array();
     for (const TrackSample& s : samples) {
         t.push_back(rounded(s.time_s, 0.01));
         mode.push_back(s.mode);
@@ -106,8 +106,10 @@ json samplesJson(const std::vector<TrackSample>& samples) {
         alt.push_back(rounded(s.altitude_m, 0.1));
         gs.push_back(rounded(s.groundSpeed_mps, 0.01));
         dist.push_back(rounded(s.distanceFlown_m / 1000, 1e-4));
+        ground.push_back(rounded(s.groundElevation_m, 0.1));
     }
-    return {{"t", t}, {"mode", mode}, {"lat", lat}, {"lng", lng}, {"alt", alt}, {"gs", gs}, {"dist", dist}};
+    return {{"t", t},   {"mode", mode}, {"lat", lat},   {"lng", lng},
+            {"alt", alt}, {"gs", gs},   {"dist", dist}, {"ground", ground}};
 }
 
 json padSamplesJson(const std::vector<PadSample>& samples) {

@@ -99,6 +99,7 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
     config.start = start;
     config.step_s = setup_.step_s;
     config.stepJitter_s = setup_.stepJitter_s;
+    config.hostGeneration = setup_.host;
     if (!setup_.recordPath.empty() || !setup_.effectsPath.empty()) {
         recording_ = std::make_unique<ScriptRecorder>(RecordSetup{
             setup_.recordPath, setup_.effectsPath,
@@ -113,7 +114,8 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
     if (telemetry_ != nullptr) {
         telemetry_->write("time_s,mode,lat_deg,lng_deg,alt_m,airspeed_mps,ground_speed_mps,vsi_mps,heading_deg,pitch_deg,"
                    "bank_deg,aoa_deg,slip_deg,main,retro,hover,elevator,aileron,speedbrake,trim,propellant_kg,"
-                   "dist_to_pad_m,contact,rcs_pitch,rcs_yaw,rcs_bank,rate_pitch,rate_yaw,rate_roll,navmodes,apoapsis_m,periapsis_m,gear,retro_covers\n");
+                   "dist_to_pad_m,contact,rcs_pitch,rcs_yaw,rcs_bank,rate_pitch,rate_yaw,rate_roll,navmodes,apoapsis_m,periapsis_m,gear,retro_covers,"
+                   "height_m\n");
     }
 
     sim_->host().setPageListener(&Trip::onPage, this);
@@ -175,6 +177,7 @@ FrameSample Trip::sample() const {
     s.atRest = v.landed();
     s.stateFinite = finiteBody(v.body());
     s.altitude_m = f.altitude_m;
+    s.heightAboveGround_m = v.heightAboveGround();
     s.airspeed_mps = f.airspeed_mps;
     s.sink_mps = -f.horizonAirspeed_mps.y();
     s.groundSpeed_mps = std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z());
@@ -203,7 +206,7 @@ void Trip::writeTelemetry() {
     constexpr double d = 180.0 / sim::kPi;
     std::fprintf(telemetry_->stream(),
                  "%.4f,%d,%.7f,%.7f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,"
-                 "%.3f,%.2f,%d,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,%d,%.0f,%.0f,%.3f,%.3f\n",
+                 "%.3f,%.2f,%d,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,%d,%.0f,%.0f,%.3f,%.3f,%.3f\n",
                  sim_->time(), lastMode_, f.latitude * d, f.longitude * d, f.altitude_m, f.airspeed_mps,
                  std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z()), f.horizonAirspeed_mps.y(),
                  f.heading * d, f.pitch * d, f.bank * d, f.angleOfAttack * d, f.slipAngle * d, v.engineLevel(0),
@@ -213,7 +216,7 @@ void Trip::writeTelemetry() {
                  v.thrusterGroupLevel(5) - v.thrusterGroupLevel(6), v.thrusterGroupLevel(8) - v.thrusterGroupLevel(7),
                  f.angularVelocity_radps.x(), f.angularVelocity_radps.y(), f.angularVelocity_radps.z(),
                  (v.navmodeActive(2) ? 2 : 0) + (v.navmodeActive(7) ? 70 : 0), f.apoapsis_m, f.periapsis_m,
-                 v.gearPosition(), v.retroCoverPosition());
+                 v.gearPosition(), v.retroCoverPosition(), v.heightAboveGround());
     telemetry_->check();
 }
 
@@ -221,7 +224,8 @@ void Trip::showFrame(const FrameSample& s) {
     if (setup_.observer == nullptr) return;
     const sim::FlightState& f = sim_->vessel().flight();
     constexpr double d = 180.0 / sim::kPi;
-    setup_.observer->frame({s.time_s, s.mode, f.latitude * d, f.longitude * d, s.altitude_m, s.groundSpeed_mps, s.contact});
+    setup_.observer->frame({s.time_s, s.mode, f.latitude * d, f.longitude * d, s.altitude_m, s.groundSpeed_mps, s.contact,
+                            sim_->vessel().terrainElevation_m()});
 }
 
 void Trip::showProgress() {
@@ -230,8 +234,8 @@ void Trip::showProgress() {
     if (now - lastProgressWall_s_ < kProgressEvery_s && !finished_) return;
     lastProgressWall_s_ = now;
     const sim::FlightState& f = sim_->vessel().flight();
-    std::fprintf(stderr, "\r  t %7.0f s  mode %3d  alt %8.0f m  speed %6.0f m/s  to go %8.1f km   %s",
-                 sim_->time(), lastMode_, f.altitude_m, f.airspeed_mps, distanceToPad() / 1000.0,
+    std::fprintf(stderr, "\r  t %7.0f s  mode %3d  height %8.0f m  speed %6.0f m/s  to go %8.1f km   %s",
+                 sim_->time(), lastMode_, sim_->vessel().heightAboveGround(), f.airspeed_mps, distanceToPad() / 1000.0,
                  finished_ ? "\n" : "");
     std::fflush(stderr);
     setProgressLineOpen(!finished_);

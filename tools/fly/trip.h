@@ -24,7 +24,7 @@ struct Place {
 struct Airborne {
     double latitudeDeg = 0.0;
     double longitudeDeg = 0.0;
-    double altitude_m = 0.0;
+    double altitude_m = 0.0;  // above the ground
     double headingDeg = 0.0;
     double airspeed_mps = 0.0;
 };
@@ -35,6 +35,7 @@ struct TripFrame {
     int mode = -1;  // -1: autopilot off
     double latitudeDeg = 0.0, longitudeDeg = 0.0, altitude_m = 0.0, groundSpeed_mps = 0.0;
     bool contact = false;  // on the ground
+    double groundElevation_m = 0.0;  // of the terrain under the vessel, like altitude_m above the mean radius
 };
 
 class TripObserver {
@@ -56,6 +57,7 @@ struct TripSetup {
     PilotHabits pilot;
     double step_s = 1.0 / 60.0;
     double stepJitter_s = 0.0;  // each frame's step drawn within ±this of step_s, seeded
+    sim::HostGeneration host = sim::HostGeneration::Host2016;
     double timeLimit_s = 4 * 3600.0;
     std::string telemetryPath;  // empty: none
     double telemetryInterval_s = 0.0;  // 0: every frame

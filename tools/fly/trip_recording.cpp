@@ -23,7 +23,8 @@ TripRecording::TripRecording(const TripSetup& setup) {
 // A sample a second, one at every change of mode, so that each mode's stretch of the plots
 // starts where it began, and one at every touchdown.
 void TripRecording::frame(const TripFrame& f) {
-    TrackSample s{f.time_s, f.mode, f.latitudeDeg, f.longitudeDeg, f.altitude_m, f.groundSpeed_mps, 0.0};
+    TrackSample s{f.time_s, f.mode, f.latitudeDeg, f.longitudeDeg, f.altitude_m, f.groundSpeed_mps, 0.0,
+                  f.groundElevation_m};
     if (last_) {
         s.distanceFlown_m = last_->distanceFlown_m +
                             surfaceDistance(last_->longitudeDeg * sim::kDegToRad, last_->latitudeDeg * sim::kDegToRad,

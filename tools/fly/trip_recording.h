@@ -16,6 +16,7 @@ struct TrackSample {
     int mode;
     double latitudeDeg, longitudeDeg, altitude_m, groundSpeed_mps;
     double distanceFlown_m;  // along the surface, since the start
+    double groundElevation_m;  // of the terrain under the vessel
 };
 
 // Within kCloseUpRadius_m of the destination pad, east and north of its centre.

@@ -132,10 +132,16 @@
 
   const distanceAt = (t) => valueAt(s.dist, t);
   const charts = [];
-  function timeChart(id, ys, yTitle) {
+  // The terrain under the track, filled down to the mean radius.
+  const terrain = (xs) => ({
+    data: points(xs, s.ground), borderColor: "#8a6d3b", backgroundColor: "rgba(138, 109, 59, 0.25)",
+    borderWidth: 1, fill: "origin", pointRadius: 0,
+  });
+  function timeChart(id, ys, yTitle, ground) {
+    const track = { data: points(s.t, ys), segment: modeSegments, borderColor: modeColour(s.mode[0]) };
     charts.push(new Chart(document.getElementById(id), {
       type: "line",
-      data: { datasets: [{ data: points(s.t, ys), segment: modeSegments, borderColor: modeColour(s.mode[0]) }] },
+      data: { datasets: ground ? [track, terrain(s.t)] : [track] },
       options: Object.assign(baseOptions("time, s", yTitle), {
         // A click on a profile puts the cursor at that time, to the slider's tenth of a second.
         onClick: (event, elements, chart) => moveTo(Math.round(chart.scales.x.getValueForPixel(event.x) * 10) / 10),
@@ -143,11 +149,14 @@
       plugins: [timeMarks((t) => t)],
     }));
   }
-  timeChart("altitude-time", s.alt, "altitude, m");
+  timeChart("altitude-time", s.alt, "altitude, m", true);
   timeChart("speed-time", s.gs, "ground speed, m/s");
   charts.push(new Chart(document.getElementById("altitude-distance"), {
     type: "line",
-    data: { datasets: [{ data: points(s.dist, s.alt), segment: modeSegments, borderColor: modeColour(s.mode[0]) }] },
+    data: {
+      datasets: [{ data: points(s.dist, s.alt), segment: modeSegments, borderColor: modeColour(s.mode[0]) },
+        terrain(s.dist)],
+    },
     options: baseOptions("distance flown, km", "altitude, m"),
     plugins: [timeMarks(distanceAt)],
   }));

@@ -1,0 +1,43 @@
+// The ground under the vessel. This stands in for the host's elevation data, which ships
+// with its planet textures: each base stands on a plateau at its own elevation, wide enough
+// for every pad and the reference point with a margin, whose edge falls on a smooth skirt to
+// the mean radius. Where bases lie a few tens of kilometres apart their skirts overlap and the
+// higher ground wins; slopes rising from each plateau at the steepest gradient cap it, so that
+// a lower base next to a higher one keeps its plateau flat and the ground between them runs
+// continuously from one to the other.
+#pragma once
+
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "sim/bases.h"
+
+namespace kst::sim {
+
+class Terrain {
+public:
+    // Flat ground this far beyond every pad and reference point.
+    static constexpr double kPlateauMargin_m = 10000.0;
+    // The steepest slope anywhere, rise over run.
+    static constexpr double kMaxSlope = 0.03;
+
+    Terrain() = default;  // the mean-radius sphere everywhere
+    explicit Terrain(const std::vector<Base>& bases);
+
+    // Height of the ground above the mean radius at a longitude and latitude (radians).
+    double elevation_m(double longitude, double latitude) const;
+    bool flat() const { return flat_; }
+
+private:
+    struct Plateau {
+        double elevation_m = 0.0;
+        double skirt_m = 0.0;                 // width over which the ground falls to 0
+        std::vector<Eigen::Vector3d> points;  // unit vectors: reference point and pads
+        double cosReach = 1.0;                // beyond this angle from the reference point: no say
+    };
+    std::vector<Plateau> plateaus_;
+    bool flat_ = true;
+};
+
+}  // namespace kst::sim

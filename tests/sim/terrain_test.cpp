@@ -1,0 +1,163 @@
+// The ground under the bases, and a vessel standing, settling and holding altitude on it.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sim/terrain.h"
+#include "sim_fixture.h"
+
+namespace kst::sim {
+namespace {
+
+using test::FlyingVessel;
+using test::kDeg;
+
+struct Point {
+    double longitude, latitude;  // radians
+};
+
+// `distance_m` along the surface from `from` on `bearing` (radians, clockwise from north).
+Point travel(Point from, double bearing, double distance_m) {
+    const double d = distance_m / kEarthRadius_m;
+    const double lat = std::asin(std::sin(from.latitude) * std::cos(d) +
+                                 std::cos(from.latitude) * std::sin(d) * std::cos(bearing));
+    const double lng = from.longitude + std::atan2(std::sin(bearing) * std::sin(d) * std::cos(from.latitude),
+                                                   std::cos(d) - std::sin(from.latitude) * std::sin(lat));
+    return {lng, lat};
+}
+
+Point interpolate(Point a, Point b, double f) {
+    const Vector3d pa = surfacePoint(a.longitude, a.latitude, 1.0), pb = surfacePoint(b.longitude, b.latitude, 1.0);
+    const Vector3d p = ((1 - f) * pa + f * pb).normalized();
+    return {std::atan2(p.y(), p.x()), std::asin(p.z())};
+}
+
+const Base& named(const std::vector<Base>& bases, const std::string& name) {
+    for (const Base& b : bases) {
+        if (b.name == name) return b;
+    }
+    throw std::runtime_error("no base " + name);
+}
+
+Point reference(const Base& b) { return {b.longitude, b.latitude}; }
+
+// Every pad and the reference point, and a ring within the margin around each, stand at the
+// base's own elevation: a higher neighbour's slope must not reach a lower base.
+TEST(Terrain, EachBaseStandsFlatAtItsOwnElevation) {
+    const std::vector<Base> bases = builtInBases();
+    const Terrain terrain(bases);
+    for (const Base& b : bases) {
+        SCOPED_TRACE(b.name);
+        std::vector<Point> points{reference(b)};
+        for (const Pad& p : b.pads) points.push_back({p.longitude, p.latitude});
+        for (const Point& p : std::vector<Point>(points)) {
+            for (double bearing : {0.0, 90.0, 180.0, 270.0}) {
+                points.push_back(travel(p, bearing * kDeg, Terrain::kPlateauMargin_m - 500.0));
+            }
+        }
+        for (const Point& p : points) EXPECT_DOUBLE_EQ(terrain.elevation_m(p.longitude, p.latitude), b.elevation_m);
+    }
+}
+
+// Walks in 100 m steps: no step, no slope steeper than the terrain's steepest, and the ground
+// back at the mean radius at the far end.
+struct Walk {
+    const char* name;
+    std::vector<Point> via;
+};
+
+TEST(Terrain, GroundIsContinuousGentleAndFallsToTheMeanRadius) {
+    const std::vector<Base> bases = builtInBases();
+    const Terrain terrain(bases);
+    const Point edwards = reference(named(bases, "Edwards")), mojave = reference(named(bases, "Mojave Spaceport"));
+    const Point palmdale = reference(named(bases, "Palmdale AF Plant 42"));
+    const Point whiteSands = reference(named(bases, "White Sands")), doberai = reference(named(bases, "Doberai"));
+    const Walk walks[] = {
+        {"Palmdale, Edwards, Mojave and on north-west", {travel(palmdale, 150 * kDeg, 120e3), palmdale, edwards,
+                                                          mojave, travel(mojave, 315 * kDeg, 120e3)}},
+        {"White Sands eastwards", {whiteSands, travel(whiteSands, 90 * kDeg, 150e3)}},
+        {"Doberai westwards across its pads", {travel(doberai, 90 * kDeg, 2e3), travel(doberai, 270 * kDeg, 100e3)}},
+    };
+    constexpr double kStep_m = 100.0;
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.name);
+        double previous = terrain.elevation_m(w.via.front().longitude, w.via.front().latitude);
+        double steepest = 0.0;
+        for (std::size_t leg = 0; leg + 1 < w.via.size(); ++leg) {
+            const Vector3d a = surfacePoint(w.via[leg].longitude, w.via[leg].latitude, 1.0);
+            const Vector3d b = surfacePoint(w.via[leg + 1].longitude, w.via[leg + 1].latitude, 1.0);
+            const int steps = static_cast<int>(std::ceil(std::acos(a.dot(b)) * kEarthRadius_m / kStep_m));
+            for (int i = 1; i <= steps; ++i) {
+                const Point p = interpolate(w.via[leg], w.via[leg + 1], static_cast<double>(i) / steps);
+                const double h = terrain.elevation_m(p.longitude, p.latitude);
+                steepest = std::max(steepest, std::fabs(h - previous) / kStep_m);
+                previous = h;
+            }
+        }
+        EXPECT_LE(steepest, Terrain::kMaxSlope * 1.01);
+        EXPECT_GT(steepest, 0.0);
+        EXPECT_EQ(previous, 0.0);
+    }
+}
+
+TEST(Terrain, FarFromEveryBaseAndInAFlatWorldTheGroundIsAtTheMeanRadius) {
+    std::vector<Base> bases = builtInBases();
+    const Terrain terrain(bases);
+    const Point far[] = {{0.0, 0.0}, {-40 * kDeg, 30 * kDeg}, {-112 * kDeg, 34 * kDeg}, {120 * kDeg, -60 * kDeg}};
+    for (const Point& p : far) EXPECT_EQ(terrain.elevation_m(p.longitude, p.latitude), 0.0);
+
+    for (Base& b : bases) b.elevation_m = 0.0;
+    const Terrain flat(bases);
+    EXPECT_TRUE(flat.flat());
+    const Base& edwards = named(bases, "Edwards");
+    EXPECT_EQ(flat.elevation_m(edwards.longitude, edwards.latitude), 0.0);
+}
+
+// --- a vessel on the terrain -----------------------------------------------------------------
+
+class OnTerrain : public ::testing::Test {
+protected:
+    const std::vector<Base> bases_ = builtInBases();
+    const Terrain terrain_{bases_};
+    const Base& edwards_ = named(bases_, "Edwards");
+    VesselWorld world() const { return {&terrain_, HostGeneration::Host2024}; }
+};
+
+TEST_F(OnTerrain, AVesselOnAnInlandPadStandsOnItsGearAtThePlateausHeight) {
+    const Pad& pad = edwards_.pads[0];
+    FlyingVessel f(test::onGround(pad.longitude / kDeg, pad.latitude / kDeg), defaultVessel(), world());
+    f.run(30);
+    EXPECT_TRUE(f.vessel->landed() && f.vessel->groundContact());
+    EXPECT_NEAR(f.vessel->heightAboveGround(), 2.57, 1e-6);
+    EXPECT_NEAR(f.vessel->flight().altitude_m, 702.57, 1e-6);
+    EXPECT_EQ(f.vessel->terrainElevation_m(), 700.0);
+}
+
+TEST_F(OnTerrain, ADroppedVesselSettlesOnThePlateauNotTheMeanRadius) {
+    StartState start = test::inFlight(4.0, 0.0, 0, edwards_.latitude / kDeg, edwards_.longitude / kDeg);
+    FlyingVessel f(start, defaultVessel(), world());
+    f.run(20);
+    EXPECT_TRUE(f.vessel->landed());
+    EXPECT_NEAR(f.vessel->heightAboveGround(), 2.5, 0.1);
+    EXPECT_NEAR(f.vessel->flight().altitude_m, 702.5, 0.1);
+}
+
+// The host's hold-altitude mode keeps the altitude above the mean radius it found when it was
+// switched on, whatever the ground below does: here the vessel drifts off the plateau's edge.
+TEST_F(OnTerrain, HoldAltitudeKeepsTheMeanRadiusAltitudeOverFallingGround) {
+    const Point start = travel(reference(edwards_), 135 * kDeg, 20e3);
+    FlyingVessel f(test::inFlight(300, 150.0, 135, start.latitude / kDeg, start.longitude / kDeg), defaultVessel(),
+                   world());
+    const double ground0 = f.vessel->terrainElevation_m();
+    const double altitude0 = f.vessel->flight().altitude_m;
+    f.vessel->setThrusterGroupLevel(2, 0.6);
+    f.vessel->activateNavmode(2);
+    f.vessel->activateNavmode(7);
+    f.run(120);
+    EXPECT_LT(f.vessel->terrainElevation_m(), ground0 - 200.0);
+    EXPECT_NEAR(f.vessel->flight().altitude_m, altitude0, 20.0);
+}
+
+}  // namespace
+}  // namespace kst::sim
