@@ -55,6 +55,30 @@ TEST_F(ScriptHostTest, LevelsAreKeptWithinTheHostsLimits) {
     EXPECT_EQ(host.vessel().linLevels[0], -1.0);
 }
 
+// Steps sent at full pile up behind a reading that stays at full, and must be undone before it
+// moves; within the frame a step moves the reading at once, as on the simulated host.
+TEST_F(ScriptHostTest, UnlimitedIncrementsPileUpBehindAReadingWithinZeroAndOne) {
+    host.vessel().levelsUnlimited = true;
+    v().setEngineLevel(0, 1.0);
+    for (int i = 0; i < 500; ++i) v().incEngineLevel(0, 0.002);
+    host.step();
+    EXPECT_NEAR(host.vessel().mainLevel, 2.0, 1e-9);
+    EXPECT_EQ(v().engineLevel(0), 1.0);
+    v().incEngineLevel(0, -0.002);
+    EXPECT_NEAR(v().engineLevel(0), 0.998, 1e-9) << "within the frame";
+    host.step();
+    EXPECT_EQ(v().engineLevel(0), 1.0) << "after it";
+    for (int i = 0; i < 600; ++i) v().incEngineLevel(0, -0.002);
+    host.step();
+    EXPECT_NEAR(v().engineLevel(0), 0.798, 1e-9);
+    v().setThrusterGroupLevel(2, 0.0);
+    v().incThrusterGroupLevel(2, -0.5);
+    v().incThrusterGroupLevel(2, 0.25);
+    host.step();
+    EXPECT_EQ(v().thrusterGroupLevel(2), 0.0);
+    EXPECT_EQ(host.vessel().hoverLevel, -0.25);
+}
+
 TEST_F(ScriptHostTest, NavmodesAndReceiverKeepWhatTheyWereSet) {
     EXPECT_FALSE(v().navmodeActive(7));
     v().activateNavmode(7);

@@ -318,7 +318,12 @@ struct ScriptRecorder::State {
     KeyedField baseRelPos{"\"baseRelPos\":", Kind::Vector, {}};
     double scriptTime = 0.0;
     double mainSet = 0.0;   // the script host's main engine level, which its reading returns to
-    double hoverSet = 0.0;  // after each frame; likewise the hover group's
+    double hoverSet = 0.0;  // after each frame (within 0..1); likewise the hover group's
+    bool levelsUnlimited = false;  // the simulated host's increments, and so the script host's
+
+    double stepped(double level, double delta) const {
+        return levelsUnlimited ? level + delta : clampLevel(level + delta, 0.0, 1.0);
+    }
     bool anyPending = false;
 
     std::vector<Call> calls;  // of the action being gathered
@@ -550,7 +555,8 @@ void ScriptRecorder::State::header() {
     } else if (count < kSoundEntries) {
         actionLine("{\"sound\":[" + offered + "]}");
     }
-    actionLine("{\"vessel\":{\"surfaceReadBack\":false}}");
+    actionLine(levelsUnlimited ? "{\"vessel\":{\"surfaceReadBack\":false,\"levelsUnlimited\":true}}"
+                               : "{\"vessel\":{\"surfaceReadBack\":false}}");
 }
 
 void ScriptRecorder::State::beforeAction() {
@@ -760,7 +766,7 @@ void RecordingVessel::incEngineLevel(int engine, double delta) {
     s_.logVessel("IncEngineLevel", engine, delta);
     s_.vessel->incEngineLevel(engine, delta);
     Slot& main = s_.fields[kMainLevel];
-    if (engine == 0) s_.commanded(main, shifted(main.value[0], s_.mainSet, clampLevel(s_.mainSet + delta, 0.0, 1.0)));
+    if (engine == 0) s_.commanded(main, shifted(main.value[0], s_.mainSet, s_.stepped(s_.mainSet, delta)));
 }
 void RecordingVessel::setThrusterGroupLevel(int group, double level) {
     s_.logVessel("SetThrusterGroupLevel", group, level);
@@ -772,7 +778,7 @@ void RecordingVessel::incThrusterGroupLevel(int group, double delta) {
     s_.logVessel("IncThrusterGroupLevel", group, delta);
     s_.vessel->incThrusterGroupLevel(group, delta);
     Slot& hover = s_.fields[kHoverLevel];
-    if (group == 2) s_.commanded(hover, shifted(hover.value[0], s_.hoverSet, clampLevel(s_.hoverSet + delta, 0.0, 1.0)));
+    if (group == 2) s_.commanded(hover, shifted(hover.value[0], s_.hoverSet, s_.stepped(s_.hoverSet, delta)));
 }
 void RecordingVessel::setControlSurfaceLevel(int surface, double level) {
     s_.logVessel("SetControlSurfaceLevel", surface, level);
@@ -954,6 +960,7 @@ void ScriptRecorder::attach(sim::SimHost& host, sim::SimVessel& vessel) {
     State& s = *state_;
     s.host = &host;
     s.vessel = &vessel;
+    s.levelsUnlimited = vessel.hostGeneration() == sim::HostGeneration::Host2016;
     host::ObjectHandle earth = host.objectByName("Earth");
     s.bases.clear();
     for (int b = 0; b < host.baseCount(earth); ++b) s.bases.push_back(host.baseByIndex(earth, b));
@@ -1033,8 +1040,8 @@ void ScriptRecorder::moduleStepped() {
     s.beforeAction();
     s.actionLine("{\"step\":1}");
     s.afterAction("");
-    s.fields[kMainLevel].value[0] = s.mainSet;
-    s.fields[kHoverLevel].value[0] = s.hoverSet;
+    s.fields[kMainLevel].value[0] = clampLevel(s.mainSet, 0.0, 1.0);
+    s.fields[kHoverLevel].value[0] = clampLevel(s.hoverSet, 0.0, 1.0);
 }
 
 // The unload comes one line after the last.

@@ -178,6 +178,8 @@ void mergeVessel(ScriptVessel& vessel, const json& fields) {
             v.groundContact = boolean(value, what);
         } else if (key == "surfaceReadBack") {
             v.surfaceReadBack = boolean(value, what);
+        } else if (key == "levelsUnlimited") {
+            v.levelsUnlimited = boolean(value, what);
         } else if (key == "navRecv") {
             v.navRecv = integer(value, what);
         } else if (key == "navmodes") {

@@ -41,7 +41,7 @@ struct ShiftedReading {
     double level = 0.0;
     bool valid = false;
 
-    double of(double setLevel) const { return valid && level == setLevel ? reading : setLevel; }
+    double of(double setLevel) const { return valid && level == setLevel ? reading : clampLevel(setLevel, 0.0, 1.0); }
     void set(double& setLevel, double newLevel) {
         reading = clampLevel(of(setLevel) + newLevel - setLevel, 0.0, 1.0);
         level = newLevel;
@@ -194,7 +194,7 @@ public:
     }
     void incEngineLevel(int engine, double delta) override {
         log("IncEngineLevel", {engine, delta});
-        if (engine == 0) main_.set(data.mainLevel, clampLevel(data.mainLevel + delta, 0.0, 1.0));
+        if (engine == 0) main_.set(data.mainLevel, stepped(data.mainLevel, delta));
     }
     void setThrusterGroupLevel(int group, double level) override {
         log("SetThrusterGroupLevel", {group, level});
@@ -202,7 +202,11 @@ public:
     }
     void incThrusterGroupLevel(int group, double delta) override {
         log("IncThrusterGroupLevel", {group, delta});
-        if (group == 2) hover_.set(data.hoverLevel, clampLevel(data.hoverLevel + delta, 0.0, 1.0));
+        if (group == 2) hover_.set(data.hoverLevel, stepped(data.hoverLevel, delta));
+    }
+    // An increment: limited to 0..1 unless the host is of the generation that does not.
+    double stepped(double level, double delta) const {
+        return data.levelsUnlimited ? level + delta : clampLevel(level + delta, 0.0, 1.0);
     }
     // The frame's physics: the readings are the levels again.
     void settle() {

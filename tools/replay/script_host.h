@@ -48,9 +48,12 @@ struct ScriptVessel {
     bool groundContact = false;
     std::map<int, bool> navmodes;
     int navRecv = 0;
-    double mainLevel = 0.0;   // 0..1
+    double mainLevel = 0.0;   // 0..1, or beyond with levelsUnlimited
     double retroLevel = 0.0;  // 0..1
-    double hoverLevel = 0.0;  // 0..1
+    double hoverLevel = 0.0;  // 0..1, or beyond with levelsUnlimited
+    // True: increments add to the main and hover levels without limit, as on hosts before
+    // 2024-11-21; the readings stay within 0..1.
+    bool levelsUnlimited = false;
     std::map<int, double> surfaces;
     // False: commands move no surface reading, as on the real host, where a surface moves
     // towards its command only in the physics after the frame; readings are what `surfaces`
