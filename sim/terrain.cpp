@@ -52,8 +52,12 @@ double Terrain::elevation_m(double longitude, double latitude) const {
     double cap_m = HUGE_VAL;  // the lowest slope rising from a plateau
     for (const Plateau& p : plateaus_) {
         if (here.dot(p.points.front()) < p.cosReach) continue;
-        double nearest_m = HUGE_VAL;
-        for (const Eigen::Vector3d& point : p.points) nearest_m = std::min(nearest_m, surfaceDistance_m(here, point));
+        // The nearest point has the largest cosine; only its distance is worked out.
+        const Eigen::Vector3d* nearest = &p.points.front();
+        for (const Eigen::Vector3d& point : p.points) {
+            if (here.dot(point) > here.dot(*nearest)) nearest = &point;
+        }
+        const double nearest_m = surfaceDistance_m(here, *nearest);
         const double beyond_m = std::max(0.0, nearest_m - kPlateauMargin_m);
         if (p.skirt_m > 0.0) skirts_m = std::max(skirts_m, p.elevation_m * fall(beyond_m / p.skirt_m));
         cap_m = std::min(cap_m, p.elevation_m + kMaxSlope * beyond_m);
