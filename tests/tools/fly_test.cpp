@@ -229,6 +229,36 @@ TEST_F(Fly, FlatFliesAsAWorldOfZeroElevations) {
     EXPECT_NE(plateau.out, flat.out);
 }
 
+// A hop on the plateau: the telemetry gives the height above its ground, and the report's
+// charts the ground under the track.
+TEST_F(Fly, TelemetryAndReportGoByTheGroundUnderTheVessel) {
+    const fs::path world = scratch("high.json"), csv = scratch("plateau.csv"), page = scratch("plateau.html");
+    std::ofstream(world) << plateauWorld(800.0);
+    const CommandRun run = kst("fly --world " + world.string() + " --from Plateau:0 --to Plateau:1 --telemetry " +
+                               csv.string() + " --report " + page.string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::istringstream rows(readFile(csv));
+    std::string header, first;
+    std::getline(rows, header);
+    std::getline(rows, first);
+    const auto cells = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::istringstream in(line);
+        for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
+        return out;
+    };
+    const std::vector<std::string> names = cells(header), values = cells(first);
+    ASSERT_EQ(names.size(), values.size());
+    ASSERT_EQ(names[4], "alt_m");
+    ASSERT_EQ(names.back(), "height_m");
+    EXPECT_NEAR(std::stod(values[4]), 802.57, 0.01);  // above the mean radius
+    EXPECT_NEAR(std::stod(values.back()), 2.57, 0.01);
+    const std::string html = readFile(page);
+    const std::size_t ground = html.find("\"ground\":[");
+    ASSERT_NE(ground, std::string::npos);
+    EXPECT_EQ(html.substr(ground + 10, 6), "800.0,");
+}
+
 // Starts in the air at altitude 0 and speed 0: the gear throws the vessel off the ground at once.
 TEST_F(Fly, OutcomeIsJudgedOnTheWholeFlight) {
     struct Case {
