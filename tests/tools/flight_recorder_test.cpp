@@ -132,6 +132,7 @@ TEST(FlightRecorder, JudgesTheWholeFlight) {
          {plateau(pad), plateau([] { Phase p = moving(5, -1); p.altitude_m = -3; return p; }())}, Outcome::Crashed},
         {"still in the air at the time limit", {pad, air(100, 3)}, Outcome::StillFlying, 50},
         {"never leaves the pad", {ground(100, 1)}, Outcome::NeverLifted, 50},
+        {"bounces on the start pad and stays", {ground(5, 1), air(0.3, 1), ground(100, 1)}, Outcome::NeverLifted, 50},
         {"at rest on the pad when the time runs out", {pad, air(20, 7), air(1, 9, 1.0), ground(20, -1)},
          Outcome::LandedOnPad, 30},
     };
@@ -149,6 +150,37 @@ TEST(FlightRecorder, ReportsTheLastTouchdownAndTheFlightUpToIt) {
     EXPECT_DOUBLE_EQ(r.touchdownDistance_m, 2.6e6);
     EXPECT_NEAR(r.flightTime_s, 501.4, 0.15);
     EXPECT_NEAR(r.touchdownTime_s, 501.4, 0.15);
+}
+
+// A stiff gear bounces the vessel off its start pad (here 420 m from the destination) before
+// it lifts off: that contact is no touchdown, and the flight is timed from the real lift-off
+// to the end of the time in the air.
+TEST(FlightRecorder, TimesTheFlightFromTheLiftOffAndIgnoresTheStartPadsBounce) {
+    struct Case {
+        const char* name;
+        std::vector<Phase> phases;
+        bool touchedDown;
+        double flightTime_s;
+    };
+    const Phase bounce[] = {ground(5, 1, 420), air(0.3, 1, 0.0, 420), moving(0.2, 1, 420)};
+    Phase nan = air(1, 3, 0.0, 1e4);
+    nan.altitude_m = kNaN;
+    const Case cases[] = {
+        {"bounce, flight, divergence", {bounce[0], bounce[1], bounce[2], air(100, 3, 0.0, 1e4), nan}, false, 100.0},
+        {"bounce, flight, touchdown, lift-off again, divergence",
+         {bounce[0], bounce[1], bounce[2], air(50, 3), air(1, 9, 1.0), moving(1, 99), air(30, 3), nan}, true, 82.0},
+        {"bounce, flight, landing", {bounce[0], bounce[1], bounce[2], air(50, 7), air(1, 9, 1.0), ground(20, -1)},
+         true, 51.0},
+    };
+    for (const Case& c : cases) {
+        const tools::TripResult r = fly(c.phases);
+        EXPECT_EQ(r.touchedDown, c.touchedDown) << c.name;
+        if (r.touchedDown) {
+            EXPECT_EQ(r.touchdowns, 1) << c.name;
+            EXPECT_DOUBLE_EQ(r.touchdownDistance_m, 0.0) << c.name;
+        }
+        EXPECT_NEAR(r.flightTime_s, c.flightTime_s, 0.15) << c.name;
+    }
 }
 
 TEST(FlightRecorder, NotesPropellantRunningOutAndWhetherTheDescentStarted) {

@@ -118,7 +118,8 @@ TEST(Report, FailureReasonSaysWhyInOneLine) {
              r.restDistance_m = 50e3;
          }),
          "still moving on the ground at 900.0 s, 50.0 km from the pad"},
-        {"never lifted", result(Outcome::NeverLifted, [](TripResult&) {}), "never left the ground"},
+        {"never lifted", result(Outcome::NeverLifted, [](TripResult& r) { r.timeLimit_s = 0.5; }),
+         "time limit of 0.5 s reached before lift-off"},
         {"off the pad", result(Outcome::LandedElsewhere, [](TripResult& r) { r.restDistance_m = 2800.0; }),
          "came to rest 2.8 km from the pad"},
     };

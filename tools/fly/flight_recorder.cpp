@@ -10,7 +10,8 @@ constexpr double kRestBeforeEnd_s = 10.0;
 // The vessel's centre this far below the terrain under it has gone through the ground.
 constexpr double kBelowSurface_m = -1.0;
 // Shorter stretches in the air after a contact are bounces or a start's settling, not flights:
-// they do not decide who flew the vessel down.
+// they do not decide who flew the vessel down, and before the first longer one the vessel
+// has not lifted off.
 constexpr double kBounce_s = 2.0;
 // With the autopilot off, nothing will lift a vessel that still moves on the ground this long
 // after its touchdown (sliding or rolling): the trip ends there.
@@ -27,6 +28,13 @@ bool finite(const FrameSample& s) {
 }
 
 bool engaged(const FrameSample& s) { return !s.modeKnown || s.mode >= 1; }
+
+// Judged on the last frame before a contact. The hull on the ground: a touchdown with the
+// gear not fully down is a crash too.
+bool crashes(const FrameSample& before) {
+    return !before.gearDown || before.sink_mps > kCrashSink_mps || std::fabs(before.pitch_rad) > kCrashAttitude_rad ||
+           std::fabs(before.bank_rad) > kCrashAttitude_rad;
+}
 
 }  // namespace
 
@@ -71,11 +79,13 @@ void FlightRecorder::observe(const FrameSample& s) {
     } else if (!s.contact && !airborne_) {
         airborne_ = true;
         segmentStart_s_ = s.time_s;
-        if (liftoff_s_ < 0) liftoff_s_ = s.time_s;
     } else if (s.contact && airborne_) {
         airborne_ = false;
-        touchdown(s);
+        // Before the first lift-off a contact is the start pad's bounce, not a touchdown,
+        // unless it breaks the vessel.
+        if (liftoff_s_ >= 0 || crashes(previous_)) touchdown(s);
     }
+    if (airborne_ && liftoff_s_ < 0 && s.time_s - segmentStart_s_ >= kBounce_s) liftoff_s_ = segmentStart_s_;
     if (!finished_) judgeGround(s);
     if (!finished_ && s.time_s >= timeLimit_s_) {
         const Outcome atLimit = airborne_ ? Outcome::StillFlying
@@ -118,11 +128,7 @@ void FlightRecorder::touchdown(const FrameSample& s) {
     if (s.time_s - segmentStart_s_ >= kBounce_s) flownDown_ = engaged(previous_);
     restSince_s_ = -1.0;
     movingSince_s_ = -1.0;
-    // The hull on the ground: a touchdown with the gear not fully down is a crash too.
-    if (!previous_.gearDown || previous_.sink_mps > kCrashSink_mps ||
-        std::fabs(previous_.pitch_rad) > kCrashAttitude_rad || std::fabs(previous_.bank_rad) > kCrashAttitude_rad) {
-        end(Outcome::Crashed, s.padDistance_m);
-    }
+    if (crashes(previous_)) end(Outcome::Crashed, s.padDistance_m);
 }
 
 void FlightRecorder::judgeGround(const FrameSample& s) {
@@ -156,8 +162,11 @@ void FlightRecorder::end(Outcome outcome, double restDistance_m) {
 
 TripResult FlightRecorder::result() const {
     TripResult r = result_;
-    const double end_s = r.touchedDown ? r.touchdownTime_s : r.simTime_s;
-    r.flightTime_s = liftoff_s_ >= 0 ? end_s - liftoff_s_ : 0.0;
+    r.timeLimit_s = timeLimit_s_;
+    // In the air at the end, the trip flew until then; on the ground, until its last touchdown.
+    const double end_s = airborne_ || !r.touchedDown ? r.simTime_s : r.touchdownTime_s;
+    const double liftoff_s = liftoff_s_ >= 0 ? liftoff_s_ : airborne_ ? segmentStart_s_ : -1.0;
+    r.flightTime_s = liftoff_s >= 0 ? end_s - liftoff_s : 0.0;
     if (!finished_) r.restDistance_m = previous_.padDistance_m;
     r.propellantUsed_kg = startPropellant_kg_ - previous_.propellant_kg;
     return r;

@@ -57,7 +57,7 @@ private:
     bool finished_ = false;
     bool started_ = false;
     bool airborne_ = false;
-    double liftoff_s_ = -1.0;         // first lift-off
+    double liftoff_s_ = -1.0;         // first lift-off (a stretch in the air of kBounce_s at least)
     double segmentStart_s_ = 0.0;     // start of the current airborne stretch
     bool flownDown_ = false;          // the autopilot flew the last real flight down
     double restSince_s_ = -1.0;

@@ -92,7 +92,7 @@ std::string howItEnded(const TripResult& r) {
             return "still flying at the time limit, " + fromPad(r.restDistance_m);
         case Outcome::OnGroundMoving:
             return "still moving on the ground at " + format("%.1f s", r.simTime_s) + ", " + fromPad(r.restDistance_m);
-        case Outcome::NeverLifted: return "never left the ground";
+        case Outcome::NeverLifted: return "time limit of " + format("%g s", r.timeLimit_s) + " reached before lift-off";
     }
     return "";
 }
@@ -122,7 +122,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(TripResult, outcome, fromName, toName, fromPa
                                    touchdowns, touchdownTime_s, touchdownDistance_m, touchdownSink_mps,
                                    touchdownGroundSpeed_mps, touchdownPitch_rad, touchdownBank_rad, touchdownGearUp,
                                    belowSurface,
-                                   restDistance_m, flightTime_s, simTime_s, propellantUsed_kg, maxAltitude_m,
+                                   restDistance_m, flightTime_s, simTime_s, timeLimit_s, propellantUsed_kg, maxAltitude_m,
                                    maxAirspeed_mps, propellantOut, propellantOutTime_s, propellantOutMode, cruised,
                                    descentStarted, modes, announcements, modesKnown, wallTime_s)
 

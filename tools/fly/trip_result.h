@@ -48,6 +48,7 @@ struct TripResult {
     double restDistance_m = 0.0;      // where it came to rest, or was at the end
     double flightTime_s = 0.0;        // first lift-off to the last touchdown (or to the end)
     double simTime_s = 0.0;           // when the trip ended
+    double timeLimit_s = 0.0;         // the simulated time the trip was given
     double propellantUsed_kg = 0.0;
     double maxAltitude_m = 0.0;
     double maxAirspeed_mps = 0.0;
