@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "scratch_dir.h"
+
 namespace kst::testing {
 namespace {
 
@@ -36,13 +38,8 @@ std::string readFile(const std::string& path) {
 std::vector<json> replay(const std::string& script) {
     const char* buildDir = std::getenv("KST_BUILD_DIR");
     if (buildDir == nullptr) return {};
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    const std::string scriptPath =
-        ::testing::TempDir() + "kst_" + std::to_string(getpid()) + "_" + name + ".jsonl";
+    const ScratchDir dir;
+    const std::string scriptPath = (dir / "script.jsonl").string();
     std::ofstream(scriptPath) << script;
     const std::string command = std::string(buildDir) + "/tools/kst replay " + scriptPath;
     std::vector<json> log;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
 #include "sim/earth.h"
 #include "sim/simulation.h"
 
@@ -77,7 +78,8 @@ TEST(HostQueries, DistanceToABaseIsTheStraightLineToItsReferencePoint) {
 }
 
 TEST(WorldFile, LoadsBasesAndNamesItsProblems) {
-    const std::string path = ::testing::TempDir() + "kst_world.json";
+    const kst::testing::ScratchDir dir;
+    const std::string path = (dir / "world.json").string();
     std::ofstream(path) << R"({"bases": [{"name": "Strip", "lng": 10, "lat": 20,
         "pads": [{"lng": 10.001, "lat": 20, "freq": 110.5, "status": 2}]}]})";
     const std::vector<Base> bases = loadBases(path);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/aerodynamics.h"
+#include "scratch_dir.h"
 #include "sim_fixture.h"
 
 namespace kst::sim {
@@ -124,10 +125,10 @@ TEST(DragElements, GearMomentIsAboutAQuarterOfTheTrimsAuthority) {
 
 TEST(SpeedBrake, OnlyAVesselThatDeclaresOneHasSurfaceThree) {
     EXPECT_FALSE(hasSpeedBrake(defaultVessel()));
-    const auto path = std::filesystem::path(::testing::TempDir()) / "speed_brake_vessel.json";
+    const kst::testing::ScratchDir dir;
+    const auto path = dir / "speed_brake_vessel.json";
     std::ofstream(path) << R"({"speedBrake": {"factor": 4, "pos": [0, 0, -8]}})";
     const VesselSpec braked = loadVessel(path.string());
-    std::filesystem::remove(path);
     ASSERT_TRUE(hasSpeedBrake(braked));
     for (const VesselSpec& spec : {defaultVessel(), braked}) {
         FlyingVessel f(test::inFlight(500e3, 0.0), spec);

@@ -13,39 +13,43 @@
 #include <thread>
 
 #include "common/output_file.h"
+#include "scratch_dir.h"
 
 namespace kst::tools {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("kst_output_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir / name;
-}
+class OutputFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
+    fs::path scratch(const std::string& name) const { return scratch_ / name; }
 
-// Whether a FIFO of the test's own is written in place, not renamed over. Tests check this
-// before they hand a device of the machine's to an output, so that a fault cannot replace it.
-bool fifoWrittenInPlace() {
-    const fs::path fifo = scratch("out.fifo");
-    fs::remove(fifo);
-    if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
-    std::string read;
-    std::thread reader([&] {
-        std::ifstream in(fifo);
-        read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    });
-    try {
-        OutputFile out(fifo.string());
-        out.write("through");
-        out.commit();
-    } catch (const OutputError&) {
+    // Whether a FIFO of the test's own is written in place, not renamed over. Tests check this
+    // before they hand a device of the machine's to an output, so that a fault cannot replace it.
+    bool fifoWrittenInPlace() const {
+        const fs::path fifo = scratch("out.fifo");
+        fs::remove(fifo);
+        if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
+        std::string read;
+        std::thread reader([&] {
+            std::ifstream in(fifo);
+            read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        });
+        try {
+            OutputFile out(fifo.string());
+            out.write("through");
+            out.commit();
+        } catch (const OutputError&) {
+        }
+        if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+        reader.join();
+        return fs::is_fifo(fifo) && !fs::exists(fifo.string() + ".part") && read == "through";
     }
-    if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
-    reader.join();
-    return fs::is_fifo(fifo) && !fs::exists(fifo.string() + ".part") && read == "through";
-}
+
+private:
+    kst::testing::ScratchDir scratch_;
+};
 
 std::string contents(const fs::path& path) {
     std::ifstream in(path);
@@ -54,7 +58,7 @@ std::string contents(const fs::path& path) {
     return text.str();
 }
 
-TEST(OutputFile, TakesItsNameOnlyWhenCommitted) {
+TEST_F(OutputFiles, TakesItsNameOnlyWhenCommitted) {
     const fs::path path = scratch("out.txt");
     std::ofstream(path) << "old";
     {
@@ -74,7 +78,7 @@ TEST(OutputFile, TakesItsNameOnlyWhenCommitted) {
     EXPECT_FALSE(fs::exists(path.string() + ".part"));
 }
 
-TEST(OutputFile, FailuresNameTheFileAndTheReason) {
+TEST_F(OutputFiles, FailuresNameTheFileAndTheReason) {
     struct Case {
         std::string path;
         const char* reason;
@@ -106,7 +110,7 @@ TEST(OutputFile, FailuresNameTheFileAndTheReason) {
     }
 }
 
-TEST(OutputFile, SpecialFilesAndLinksAreWrittenThrough) {
+TEST_F(OutputFiles, SpecialFilesAndLinksAreWrittenThrough) {
     ASSERT_TRUE(fifoWrittenInPlace());
     {
         OutputFile out("/dev/null");
@@ -131,7 +135,7 @@ TEST(OutputFile, SpecialFilesAndLinksAreWrittenThrough) {
     }
 }
 
-TEST(OutputFile, SharedPathsAreRefused) {
+TEST_F(OutputFiles, SharedPathsAreRefused) {
     const fs::path a = scratch("a.txt"), b = scratch("b.txt"), input = scratch("in.json"), link = scratch("in-link");
     std::ofstream(input) << "{}";
     fs::remove(link);
