@@ -36,7 +36,27 @@ std::ifstream openJsonFile(const std::string& path, const std::string& what) {
     return file;
 }
 
+// The whole text, within the cap: a pipe that never ends cannot grow it without bound.
+std::string readCapped(std::istream& in) {
+    std::string text;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxJsonFileBytes) {
+            throw std::runtime_error("larger than " + std::to_string(kMaxJsonFileBytes >> 20) +
+                                     " MiB, the most a vessel or world file may hold");
+        }
+    }
+    if (in.bad()) throw std::runtime_error("read error");
+    return text;
+}
+
 json parseStrictJson(std::istream& in) {
+    const std::string text = readCapped(in);
+    // The parser would take a NUL for the end of the text and leave what follows unread.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        throw std::runtime_error("a NUL byte at offset " + std::to_string(nul));
+    }
     std::vector<std::set<std::string>> keysOfOpenObjects;
     const json::parser_callback_t noDuplicates = [&](int, json::parse_event_t event, json& parsed) {
         if (event == json::parse_event_t::object_start) keysOfOpenObjects.emplace_back();
@@ -47,7 +67,8 @@ json parseStrictJson(std::istream& in) {
         }
         return true;
     };
-    return json::parse(in, noDuplicates);
+    // A byte-order mark before the value is skipped; anything but white space after it is an error.
+    return json::parse(text, noDuplicates);
 }
 
 Fields::Fields(const json& j, std::string path, std::initializer_list<const char*> known)

@@ -4,6 +4,7 @@
 // the field by its path in the file, e.g. "wing.table.angleDeg[3]".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
@@ -19,7 +20,13 @@ namespace kst::sim {
 // Opens a file to read; throws std::runtime_error naming `what`, the file and the reason.
 std::ifstream openJsonFile(const std::string& path, const std::string& what);
 
-// Parses JSON text, refusing a key that appears twice in one object.
+// Far above any real vessel or world file (a world of a thousand bases of a hundred pads
+// each, written out with blanks, is some 12 MiB).
+constexpr std::size_t kMaxJsonFileBytes = std::size_t{64} << 20;
+
+// Parses JSON text, refusing a key that appears twice in one object, a text over
+// kMaxJsonFileBytes, a NUL byte (naming its offset) and anything but white space after the
+// value. A byte-order mark before the value is skipped.
 nlohmann::json parseStrictJson(std::istream& in);
 
 struct Range {

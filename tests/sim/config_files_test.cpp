@@ -1,22 +1,34 @@
 // Vessel and world files as a careless or hostile user writes them: every bad value is refused
 // with a message naming the file and the key at fault; the aerodynamic tables are safe for any
 // angle, NaN included.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include "sim/aerodynamics.h"
 #include "sim/bases.h"
+#include "sim/json_fields.h"
 #include "sim/vessel_config.h"
 
 namespace kst::sim {
 namespace {
+
+using kst::testing::ScratchDir;
 
 struct BadFile {
     const char* text;
@@ -121,6 +133,64 @@ TEST(WorldFile, BadValuesAreRefusedNamingTheFileAndTheKey) {
         EXPECT_NE(message.find("world file 'w.json'"), std::string::npos) << c.text << "\n" << message;
         EXPECT_NE(message.find(c.named), std::string::npos) << c.text << "\n" << message;
     }
+}
+
+// What surrounds the value: white space and a byte-order mark are taken; anything else after
+// it is refused, and a NUL is named with its offset wherever it is.
+TEST(ConfigFiles, NothingButWhiteSpaceMayFollowTheValue) {
+    struct Case {
+        std::string text;
+        const char* named;  // empty: taken
+    };
+    const Case cases[] = {
+        {"{\"emptyMass\": 11000} \n\t", ""},
+        {"\xEF\xBB\xBF{\"emptyMass\": 11000}", ""},
+        {std::string("{\"emptyMass\": 11000}\0garbage", 28), "a NUL byte at offset 20"},
+        {std::string("{\"emptyMass\": 1\0000}", 19), "a NUL byte at offset 15"},
+        {"{\"emptyMass\": 11000} x", "syntax error"},
+        {"{\"emptyMass\": 11000}{}", "syntax error"},
+    };
+    for (const Case& c : cases) {
+        const std::string vessel = refusal([](std::istream& in) { readVessel(in, "v.json"); }, c.text);
+        const std::string world = refusal([](std::istream& in) { readBases(in, "w.json"); }, c.text);
+        if (*c.named == '\0') {
+            EXPECT_EQ(vessel, "") << c.text;
+            continue;
+        }
+        EXPECT_NE(vessel.find(c.named), std::string::npos) << c.text << "\n" << vessel;
+        EXPECT_NE(world.find(c.named), std::string::npos) << c.text << "\n" << world;
+        EXPECT_NE(vessel.find("vessel file 'v.json'"), std::string::npos) << vessel;
+    }
+}
+
+// A file from a pipe that never ends: a long string token grows until the cap stops it.
+TEST(ConfigFiles, AFileFromAnEndlessPipeIsCutAtTheCap) {
+    const ScratchDir dir;
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);  // the writer sees the reader leave
+    for (const auto& load : {std::function<void(const std::string&)>([](const std::string& p) { loadVessel(p); }),
+                             std::function<void(const std::string&)>([](const std::string& p) { loadBases(p); })}) {
+        const std::string fifo = (dir / "endless.fifo").string();
+        std::remove(fifo.c_str());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&fifo] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            const std::string chunk(1 << 16, 'x');
+            bool open = fd >= 0 && ::write(fd, "{\"name\": \"", 10) == 10;
+            // Gives up at twice the cap, where a reader without one would have parsed it all.
+            for (std::size_t sent = 0; open && sent < 2 * kMaxJsonFileBytes; sent += chunk.size()) {
+                open = ::write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size());
+            }
+            if (fd >= 0) ::close(fd);
+        });
+        try {
+            load(fifo);
+            ADD_FAILURE() << "an endless file loaded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("larger than 64 MiB"), std::string::npos) << e.what();
+        }
+        writer.join();
+    }
+    std::signal(SIGPIPE, previous);
 }
 
 TEST(ConfigFiles, DirectoriesAndMissingFilesAreRefusedWithTheReason) {
