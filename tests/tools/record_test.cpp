@@ -169,5 +169,48 @@ TEST_F(Record, ARecordCutShortNeverTakesItsFinalName) {
     }
 }
 
+// kst replay reads lines of at most 1 MiB, and a record holds every base and pad on one line
+// and the two bases of the trip in its title: a world that would not fit is refused before
+// the trip flies, and nothing is written.
+TEST_F(Record, AWorldWhoseRecordWouldNotReplayIsRefusedUpFront) {
+    std::string wide = R"({"bases": [)";
+    for (int b = 0; b < 1000; ++b) {
+        const std::string lng = std::to_string(-179.0 + 0.35 * b);
+        wide += std::string(b > 0 ? "," : "") + R"({"name": "B)" + std::to_string(b) + R"(", "lng": )" + lng +
+                R"(, "lat": 1.5, "pads": [)";
+        for (int p = 0; p < 30; ++p) {
+            wide += std::string(p > 0 ? "," : "") + R"({"lng": )" + lng + R"(, "lat": )" +
+                    std::to_string(1.5 + 0.0001 * p) + "}";
+        }
+        wide += "]}";
+    }
+    wide += "]}";
+    const std::string pad = R"("pads": [{"lng": 10, "lat": 1}])";
+    const std::string named = R"({"bases": [{"name": "Start", "lng": 10, "lat": 1, )" + pad + R"(}, {"name": ")" +
+                              std::string(1100000, 'N') + R"(", "lng": 10.1, "lat": 1, )" + pad + "}]}";
+    struct Case {
+        const char* name;
+        std::string world;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a thousand bases of thirty pads", wide, "line 2 of the record (every base and pad of the world)"},
+        {"a base name of a megabyte", named, "line 1 of the record (its title, which names the bases)"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(at("world.json")) << c.world;
+        const fs::path record = at("big.jsonl");
+        const CommandRun fly = kst("fly --world " + at("world.json").string() + " --from 0 --to 1 --time-limit 1 --record " +
+                                   record.string());
+        EXPECT_EQ(fly.status, 2) << c.name << "\n" << fly.err.substr(0, 500);
+        EXPECT_NE(fly.err.find(std::string("cannot record this trip: ") + c.line), std::string::npos)
+            << c.name << "\n" << fly.err.substr(0, 500);
+        EXPECT_NE(fly.err.find("kst replay reads lines of at most 1048576"), std::string::npos) << c.name;
+        EXPECT_TRUE(fly.out.empty()) << c.name;
+        EXPECT_FALSE(fs::exists(record)) << c.name;
+        EXPECT_FALSE(fs::exists(record.string() + ".part")) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace kst::testing

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "common/output_file.h"
 #include "fly/record_writer.h"
 #include "replay/replay_output.h"
+#include "replay/replay_runner.h"
 #include "replay/script_host.h"
 
 namespace kst::tools {
@@ -284,6 +287,7 @@ struct ScriptRecorder::State {
 
     // --- the record
     void header();
+    void refuseLinesReplayCannotRead() const;
     void beforeAction();
     void actionLine(std::string_view text, long number = -1);
     void afterAction(const std::string& result);
@@ -495,6 +499,24 @@ int ScriptRecorder::State::baseIndex(host::ObjectHandle object) const {
 
 // --- the record ----------------------------------------------------------------------------
 
+// kst replay reads lines of at most kMaxLineBytes. Only the title (which names two bases) and
+// the bases line grow with the world; a trip whose record would not replay is refused here,
+// before its first frame.
+void ScriptRecorder::State::refuseLinesReplayCannotRead() const {
+    const std::string text = record.rendered();
+    long number = 1;
+    for (std::size_t start = 0; start < text.size(); ++number) {
+        const std::size_t newline = std::min(text.find('\n', start), text.size());
+        const std::size_t bytes = newline - start;
+        start = newline + 1;
+        if (bytes <= replay::kMaxLineBytes) continue;
+        throw std::runtime_error("cannot record this trip: line " + std::to_string(number) + " of the record (" +
+                                 (number == 1 ? "its title, which names the bases" : "every base and pad of the world") +
+                                 ") would be " + std::to_string(bytes) + " bytes, and kst replay reads lines of at most " +
+                                 std::to_string(replay::kMaxLineBytes) + "; a world of fewer pads, or shorter base names, fits");
+    }
+}
+
 // The title, Earth's bases as the simulated host answers for them, the sound add-on when it
 // is not the script host's default (present with all nine entry points), and surfaces that,
 // as here, read back only where they stand.
@@ -539,6 +561,7 @@ void ScriptRecorder::State::header() {
     }
     record.put("]}");
     endLine();
+    refuseLinesReplayCannotRead();
 
     const host::LoadedModules& loaded = host->loadedModules();
     host::ModuleHandle addon = loaded.find(kSoundAddon);
