@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "kst_command.h"
+#include "scratch_dir.h"
 
 namespace kst::testing {
 namespace {
@@ -31,18 +32,23 @@ namespace fs = std::filesystem;
 // Runs `kst ARGS` with standard error folded into the output.
 CommandRun kst(const std::string& args) { return shell(kstBinary() + " " + args + " 2>&1"); }
 
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("kst_fly_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir / name;
-}
-
 class Fly : public ::testing::Test {
 protected:
     void SetUp() override {
         if (kstBinary().empty()) GTEST_SKIP() << "KST_BUILD_DIR is not set";
         ASSERT_TRUE(fs::exists(kstBinary())) << kstBinary();
+        ASSERT_FALSE(scratch_.path().empty());
     }
+    fs::path scratch(const std::string& name) const { return scratch_ / name; }
+    fs::path emptyDir(const std::string& name) const {
+        const fs::path dir = scratch(name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    }
+
+private:
+    ScratchDir scratch_;
 };
 
 std::vector<int> modesFlown(const json& summary) {
@@ -340,15 +346,33 @@ TEST_F(Fly, NonFiniteAndOutOfBoundsNumbersAreRefused) {
         {"--propellant 0:0.5,0:0.4", "--propellant"},
         {"--propellant 0:0.5,", "--propellant"},
         {"--propellant 0.5", "--propellant"},
+        // One number syntax everywhere, and a bound's message shows the number as typed.
+        {"--time-limit 86400.0000000001", "at most 86400 s, got 86400.0000000001"},
+        {"--time-limit 0x10", "'0x10' is not a number"},
+        {"--step +0.01", "'+0.01' is not a number"},
+        {"--jobs +4 --trips t.txt", "'+4' is not a whole number"},
+        {"--jobs 2.5 --trips t.txt", "'2.5' is not a whole number"},
+        {"--to Habana:0x1", "Habana:0x1"},
+        {"--airborne 28,-80,0x10,90,200", "--airborne"},
     };
     for (const Refusal& c : cases) expectRefused(c);
+}
+
+// A number in exponent form is a number like any other, for a count too.
+TEST_F(Fly, NumbersInExponentFormAreTaken) {
+    const CommandRun run = kst("fly --time-limit 5e-1 --to Habana:0e0");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("Why: time limit of 0.5 s reached before lift-off\n"), std::string::npos) << run.out;
+    const fs::path trips = scratch("exponent.txt");
+    std::ofstream(trips) << "Kourou:0 Kourou:3e0 --time-limit 1e0\n";
+    EXPECT_EQ(kst("fly --jobs 1e0 --trips " + trips.string()).status, 1);
 }
 
 TEST_F(Fly, HelpStatesTheBounds) {
     const CommandRun run = kst("fly --help");
     EXPECT_EQ(run.status, 0);
     for (const char* bound : {"0.001 to 0.1", "at most 86400", "4096 bytes", "at least the frame step",
-                              "to below --step"}) {
+                              "to below --step", "64 MiB", "at most 1000 trips", "written as in JSON"}) {
         EXPECT_NE(run.out.find(bound), std::string::npos) << bound << "\n" << run.out;
     }
 }
@@ -541,13 +565,6 @@ std::vector<std::string> filesIn(const fs::path& dir) {
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-fs::path emptyDir(const std::string& name) {
-    const fs::path dir = scratch(name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 TEST_F(Fly, ReportIsWrittenWholeOnePageATripAndAnIndexForAList) {

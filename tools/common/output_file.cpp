@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -15,42 +13,6 @@
 namespace kst::tools {
 namespace fs = std::filesystem;
 namespace {
-
-// The .part names a signal handler may remove: fixed storage, no allocation in the handler.
-// A trips report holds one open page per trip; pages of the storage never used stay unmapped.
-constexpr int kPartSlots = 1024;
-constexpr std::size_t kPartPathMax = 4096;
-std::array<std::array<char, kPartPathMax>, kPartSlots> partNames{};
-volatile std::sig_atomic_t partUsed[kPartSlots] = {};
-volatile std::sig_atomic_t progressLineOpen = 0;
-
-int claimPartSlot(const std::string& part) {
-    if (part.size() >= kPartPathMax) return -1;
-    for (int i = 0; i < kPartSlots; ++i) {
-        if (partUsed[i] != 0) continue;
-        std::memcpy(partNames[i].data(), part.c_str(), part.size() + 1);
-        partUsed[i] = 1;
-        return i;
-    }
-    return -1;  // not removed on a signal; still removed on every ordinary path
-}
-
-void releasePartSlot(int& slot) {
-    if (slot >= 0) partUsed[slot] = 0;
-    slot = -1;
-}
-
-extern "C" void onTerminatingSignal(int signal) {
-    for (int i = 0; i < kPartSlots; ++i) {
-        if (partUsed[i] != 0) ::unlink(partNames[i].data());
-    }
-    if (progressLineOpen != 0) {
-        const ssize_t ignored = ::write(STDERR_FILENO, "\n", 1);
-        (void)ignored;
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
 
 // Follows symlinks to the name that is finally written; a dangling link gives its target.
 std::string followLinks(const std::string& path) {
@@ -84,12 +46,6 @@ std::string normalised(const std::string& path) {
     return (ec ? fs::absolute(path).lexically_normal() : canonical).string();
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    const auto idA = fileId(a), idB = fileId(b);
-    if (idA && idB) return idA->device == idB->device && idA->inode == idB->inode;
-    return normalised(a) == normalised(b);
-}
-
 // /dev/null or a terminal takes any number of outputs without harm.
 bool sharesHarmlessly(const std::string& path) {
     const auto id = fileId(path);
@@ -115,13 +71,12 @@ OutputFile::OutputFile(const std::string& path) : path_(path), target_(followLin
     partPath_ = target_ + ".part";
     const int fd = ::open(partPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) throw OutputError(cannotWrite(path_, errno));
-    partSlot_ = claimPartSlot(partPath_);
+    part_.emplace(partPath_);
     file_ = ::fdopen(fd, "w");
     if (file_ == nullptr) {
         const int error = errno;
         ::close(fd);
-        ::unlink(partPath_.c_str());
-        releasePartSlot(partSlot_);
+        part_.reset();
         throw OutputError(cannotWrite(path_, error));
     }
 }
@@ -148,25 +103,23 @@ void OutputFile::commit() {
     file_ = nullptr;
     if (std::fclose(file) != 0) {
         const int error = errno;
-        if (!partPath_.empty()) ::unlink(partPath_.c_str());
-        releasePartSlot(partSlot_);
+        part_.reset();
         throw OutputError(cannotWrite(path_, error));
     }
     if (!partPath_.empty() && std::rename(partPath_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
-        ::unlink(partPath_.c_str());
-        releasePartSlot(partSlot_);
+        part_.reset();
         throw OutputError(cannotWrite(path_, error));
     }
-    releasePartSlot(partSlot_);
+    if (part_) part_->keep();
+    part_.reset();
 }
 
 void OutputFile::abandon() {
     if (file_ == nullptr) return;
     std::fclose(file_);
     file_ = nullptr;
-    if (!partPath_.empty()) ::unlink(partPath_.c_str());
-    releasePartSlot(partSlot_);
+    part_.reset();  // removes the .part
 }
 
 void OutputFile::fail(int error) {
@@ -174,16 +127,40 @@ void OutputFile::fail(int error) {
     throw OutputError(cannotWrite(path_, error));
 }
 
+namespace {
+
+// A file as the checks below compare it: by device and inode where it exists, else by name.
+struct Named {
+    std::string path;
+    std::optional<FileId> id;
+    std::string normal;
+};
+
+Named named(const std::string& path) { return {path, fileId(path), normalised(path)}; }
+
+bool same(const Named& a, const Named& b) {
+    if (a.id && b.id) return a.id->device == b.id->device && a.id->inode == b.id->inode;
+    return a.normal == b.normal;
+}
+
+}  // namespace
+
 void refuseSharedPaths(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i].empty()) continue;
-        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-            if (outputs[j].empty() || !sameFile(outputs[i], outputs[j]) || sharesHarmlessly(outputs[i])) continue;
-            throw OutputError("outputs '" + outputs[i] + "' and '" + outputs[j] + "' are the same file");
+    std::vector<Named> outs, ins;
+    for (const std::string& o : outputs) {
+        if (!o.empty()) outs.push_back(named(o));
+    }
+    for (const std::string& i : inputs) {
+        if (!i.empty()) ins.push_back(named(i));
+    }
+    for (std::size_t i = 0; i < outs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outs.size(); ++j) {
+            if (!same(outs[i], outs[j]) || sharesHarmlessly(outs[i].path)) continue;
+            throw OutputError("outputs '" + outs[i].path + "' and '" + outs[j].path + "' are the same file");
         }
-        for (const std::string& input : inputs) {
-            if (input.empty() || !sameFile(outputs[i], input)) continue;
-            throw OutputError("output '" + outputs[i] + "' is the input file '" + input + "'");
+        for (const Named& input : ins) {
+            if (!same(outs[i], input)) continue;
+            throw OutputError("output '" + outs[i].path + "' is the input file '" + input.path + "'");
         }
     }
 }
@@ -197,19 +174,5 @@ bool finishStandardOutput(const char* program) {
     std::cerr << program << ": cannot write standard output: " << std::strerror(error) << "\n";
     return false;
 }
-
-void removePartsOnSignal() {
-    struct sigaction action {};
-    action.sa_handler = onTerminatingSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction previous {};
-        // A signal ignored by whoever started us (nohup, a shell's background job) stays ignored.
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-        ::sigaction(signal, &action, nullptr);
-    }
-}
-
-void setProgressLineOpen(bool open) { progressLineOpen = open ? 1 : 0; }
 
 }  // namespace kst::tools

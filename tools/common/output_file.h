@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/signal_cleanup.h"
 
 namespace kst::tools {
 
@@ -46,7 +49,7 @@ private:
     std::string target_;     // the file that ends up written (a symlink's target)
     std::string partPath_;   // empty: written in place
     std::FILE* file_ = nullptr;
-    int partSlot_ = -1;
+    std::optional<RemovedOnSignal> part_;  // the .part, removed unless renamed
 };
 
 // The message every output failure gives: "cannot write 'PATH': REASON".
@@ -60,12 +63,5 @@ void refuseSharedPaths(const std::vector<std::string>& outputs, const std::vecto
 // Flushes standard output; false (and a message on standard error, prefixed by `program`)
 // when anything written to it was lost, e.g. to a full disk.
 bool finishStandardOutput(const char* program);
-
-// On SIGINT, SIGTERM or SIGHUP (one not ignored at the start): removes every .part still
-// open, ends an open progress line on standard error with a newline, then dies of the signal
-// as it would have.
-void removePartsOnSignal();
-// Whether standard error holds an unfinished progress line (carriage-return updates).
-void setProgressLineOpen(bool open);
 
 }  // namespace kst::tools

@@ -4,18 +4,23 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/line_reader.h"
+#include "common/number_option.h"
+#include "common/number_text.h"
 #include "common/output_file.h"
 #include "fly/html_report.h"
 #include "fly/record.h"
+#include "fly/report_dir.h"
 #include "fly/report.h"
 #include "fly/trip.h"
 #include "fly/trips_runner.h"
@@ -33,6 +38,9 @@ constexpr double kMaxHeading_deg = 360.0;
 constexpr double kMaxAirborneAltitude_m = 1.0e6;
 constexpr double kMaxAirborneSpeed_mps = 12000.0;  // beyond Earth's escape speed
 constexpr std::size_t kMaxTripLineBytes = 4096;
+// A trips file is read whole before the first trip flies; these keep what it may hold bounded.
+constexpr int kMaxTripsLines = 100000;
+constexpr std::size_t kMaxTrips = 1000;
 
 // What one trip is asked to be, as typed.
 struct TripArgs {
@@ -79,16 +87,19 @@ FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
                    "Start in flight instead: LAT,LNG,ALT,HEADING,SPEED (degrees within ±90 and ±180, "
                    "m above the ground from 0 to 1000000, degrees, m/s airspeed from 0 to 12000)");
     FlightOptions o;
-    o.mode = app.add_option("--mode", a.mode, "With --airborne: the mode digit pressed before engaging (default 3, cruise)");
-    o.heading = app.add_option("--heading", a.headingDeg,
-                               "Heading of the vessel standing on its start pad, degrees (-360 to 360)");
-    app.add_option("--step", a.step_s, "Frame step, s (default 1/60; 0.001 to 0.1)");
-    app.add_option("--step-jitter", a.stepJitter_s,
-                   "Each frame's step drawn uniformly within ± this of --step, s, the same draws on every run "
-                   "(default 0; from 0 to below --step, --step plus it at most 0.1)");
-    app.add_option("--time-limit", a.timeLimit_s, "Simulated time limit, s (default 14400; above 0, at most 86400)");
-    app.add_option("--vessel", a.vesselFile, "Vessel description, JSON (default: the stock winged VTOL vessel)");
-    app.add_option("--world", a.worldFile, "Bases and pads, JSON (default: the built-in twelve bases)");
+    o.mode = wholeNumberOption(
+        app.add_option("--mode", a.mode, "With --airborne: the mode digit pressed before engaging (default 3, cruise)"));
+    o.heading = numberOption(app.add_option("--heading", a.headingDeg,
+                                            "Heading of the vessel standing on its start pad, degrees (-360 to 360)"));
+    numberOption(app.add_option("--step", a.step_s, "Frame step, s (default 1/60; 0.001 to 0.1)"));
+    numberOption(app.add_option("--step-jitter", a.stepJitter_s,
+                                "Each frame's step drawn uniformly within ± this of --step, s, the same draws on every "
+                                "run (default 0; from 0 to below --step, --step plus it at most 0.1)"));
+    numberOption(
+        app.add_option("--time-limit", a.timeLimit_s, "Simulated time limit, s (default 14400; above 0, at most 86400)"));
+    app.add_option("--vessel", a.vesselFile,
+                   "Vessel description, JSON of at most 64 MiB (default: the stock winged VTOL vessel)");
+    app.add_option("--world", a.worldFile, "Bases and pads, JSON of at most 64 MiB (default: the built-in twelve bases)");
     app.add_option("--retro-covers", a.retroCovers,
                    "open (default): the pilot opens the retro covers before engaging; closed: never")
         ->check(CLI::IsMember({"open", "closed"}));
@@ -130,18 +141,14 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool allDigits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-// A count typed as digits; out of int's range is an error, not a wrap.
-int count(const std::string& digits, const std::string& what, const std::string& text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
+// A count from 0, a whole number; beyond int's range is an error, not a wrap.
+int count(const std::string& number, const std::string& what, const std::string& text) {
+    const std::optional<long long> value = parseWholeNumber(number);
+    if (!value) throw std::runtime_error(what + " in '" + text + "' is not a whole number");
+    if (*value < 0 || *value > std::numeric_limits<int>::max()) {
         throw std::runtime_error(what + " in '" + text + "' is out of range");
     }
-    return value;
+    return static_cast<int>(*value);
 }
 
 // "NAME[:PAD]" with NAME a base's name (any case), the start of exactly one base's name, or
@@ -153,7 +160,6 @@ Place parsePlace(const std::string& text, const std::vector<sim::Base>& bases) {
     if (colon != std::string::npos) {
         name = text.substr(0, colon);
         const std::string padText = text.substr(colon + 1);
-        if (!allDigits(padText)) throw std::runtime_error("pad in '" + text + "' is not a number");
         pad = count(padText, "pad", text);
     }
     const std::string wanted = lower(name);
@@ -167,7 +173,7 @@ Place parsePlace(const std::string& text, const std::vector<sim::Base>& bases) {
         }
     }
     if (matches == 1) return {found, pad};
-    if (allDigits(name)) {
+    if (isNumberText(name)) {
         const int index = count(name, "base index", text);
         if (index < static_cast<int>(bases.size())) return {index, pad};
     }
@@ -176,21 +182,22 @@ Place parsePlace(const std::string& text, const std::vector<sim::Base>& bases) {
     throw std::runtime_error((matches > 1 ? "ambiguous base '" : "unknown base '") + name + "' (bases: " + known + ")");
 }
 
+// One figure of --airborne; blanks around it are separators.
 double finiteNumber(const std::string& field, const std::string& text) {
-    const char* begin = field.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    while (end != nullptr && std::isspace(static_cast<unsigned char>(*end))) ++end;
-    if (end == begin || *end != '\0' || !std::isfinite(value)) {
+    const std::size_t first = field.find_first_not_of(" \t");
+    const std::size_t last = field.find_last_not_of(" \t");
+    const std::optional<double> value =
+        first == std::string::npos ? std::nullopt : parseNumber(std::string_view(field).substr(first, last - first + 1));
+    if (!value || !std::isfinite(*value)) {
         throw std::runtime_error("--airborne wants LAT,LNG,ALT,HEADING,SPEED as finite numbers, got '" + text + "'");
     }
-    return value;
+    return *value;
 }
 
 void checkWithin(double value, double min, double max, const std::string& what) {
     if (!(std::isfinite(value) && value >= min && value <= max)) {
         std::ostringstream message;
-        message << what << " must be " << min << " to " << max << ", got " << value;
+        message << what << " must be " << min << " to " << max << ", got " << numberText(value);
         throw std::runtime_error(message.str());
     }
 }
@@ -229,12 +236,13 @@ void checkTrip(const TripArgs& a) {
     if (!(a.stepJitter_s >= 0.0 && a.stepJitter_s < a.step_s && a.step_s + a.stepJitter_s <= kMaxStep_s)) {
         std::ostringstream message;
         message << "--step-jitter must be from 0 to below --step (" << a.step_s << " s), with --step plus it at most "
-                << kMaxStep_s << " s, got " << a.stepJitter_s;
+                << kMaxStep_s << " s, got " << numberText(a.stepJitter_s);
         throw std::runtime_error(message.str());
     }
     if (!(a.timeLimit_s > 0.0 && a.timeLimit_s <= kMaxTimeLimit_s)) {
         std::ostringstream message;
-        message << "--time-limit must be above 0 and at most " << kMaxTimeLimit_s << " s, got " << a.timeLimit_s;
+        message << "--time-limit must be above 0 and at most " << kMaxTimeLimit_s << " s, got "
+                << numberText(a.timeLimit_s);
         throw std::runtime_error(message.str());
     }
     checkWithin(a.mode, 0, 9, "--mode");
@@ -345,27 +353,52 @@ std::string besideTrips(const std::string& tripsPath, const std::string& file) {
     return slash == std::string::npos ? file : tripsPath.substr(0, slash + 1) + file;
 }
 
-// Each trip of a trips file, set up, or an error naming the file and line.
-std::vector<TripSetup> readTrips(const std::string& path, const TripArgs& defaults) {
+// A list of trips as read: each set up, and every file it reads (which no output may be).
+struct TripList {
+    std::vector<TripSetup> setups;
+    std::vector<std::string> inputs;
+};
+
+// A byte-order mark at the start of a text file is no part of its first line.
+void dropByteOrderMark(std::string& line) {
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+}
+
+// Each trip of a trips file, set up, or an error naming the file and line. The list is read
+// whole before anything flies, within kMaxTripsLines lines and kMaxTrips trips.
+TripList readTrips(const std::string& path, const TripArgs& defaults) {
     std::ifstream file;
     openInput(file, path, "trips file");
-    std::vector<TripSetup> trips;
+    TripList list;
+    list.inputs.push_back(path);
     std::string line;
     for (int number = 1;; ++number) {
         try {
             if (!readLine(file, line, kMaxTripLineBytes)) break;
+            if (number > kMaxTripsLines) {
+                throw std::runtime_error("more than " + std::to_string(kMaxTripsLines) + " lines");
+            }
+            if (number == 1) dropByteOrderMark(line);
             const std::size_t start = line.find_first_not_of(" \t\r");
             if (start == std::string::npos || line[start] == '#') continue;
+            if (list.setups.size() == kMaxTrips) {
+                throw std::runtime_error("more than " + std::to_string(kMaxTrips) + " trips");
+            }
             TripArgs trip = parseTripLine(line, defaults);
             if (trip.vesselFile != defaults.vesselFile) trip.vesselFile = besideTrips(path, trip.vesselFile);
             if (trip.worldFile != defaults.worldFile) trip.worldFile = besideTrips(path, trip.worldFile);
-            trips.push_back(makeSetup(trip, Outputs{}));
+            list.setups.push_back(makeSetup(trip, Outputs{}));
+            for (const std::string& input : {trip.vesselFile, trip.worldFile}) {
+                if (!input.empty() && std::find(list.inputs.begin(), list.inputs.end(), input) == list.inputs.end()) {
+                    list.inputs.push_back(input);
+                }
+            }
         } catch (const std::exception& e) {
             throw std::runtime_error(path + ":" + std::to_string(number) + ": " + e.what());
         }
     }
-    if (trips.empty()) throw std::runtime_error("trips file '" + path + "' lists no trips");
-    return trips;
+    if (list.setups.empty()) throw std::runtime_error("trips file '" + path + "' lists no trips");
+    return list;
 }
 
 // With a list of trips, what applies to one trip only would silently do nothing.
@@ -389,7 +422,7 @@ void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& 
         (out.telemetryInterval_s > 0.0 && out.telemetryInterval_s < a.step_s)) {
         std::ostringstream message;
         message << "--telemetry-interval must be 0 (every frame) or at least the frame step (" << a.step_s
-                << " s), got " << out.telemetryInterval_s;
+                << " s), got " << numberText(out.telemetryInterval_s);
         throw std::runtime_error(message.str());
     }
     refuseSharedPaths({out.telemetry, out.mfd, out.report, out.record, out.effects}, {a.vesselFile, a.worldFile});
@@ -420,9 +453,10 @@ int flyTrips(const TripArgs& defaults, const Outputs& out) {
     std::vector<TripSetup> setups;
     std::unique_ptr<ReportSet> report;
     try {
-        setups = readTrips(out.trips, defaults);
+        TripList list = readTrips(out.trips, defaults);
+        setups = std::move(list.setups);
         for (TripSetup& setup : setups) setup.progress = false;
-        if (!out.report.empty()) report = std::make_unique<ReportSet>(out.report, setups.size());
+        if (!out.report.empty()) report = std::make_unique<ReportSet>(out.report, setups.size(), list.inputs);
     } catch (const std::exception& e) {
         std::cerr << "kst fly: " << e.what() << "\n";
         return 2;
@@ -527,6 +561,7 @@ int flyOne(const TripArgs& a, const Outputs& out) {
 
 void addFlyCommand(CLI::App& app, int& status) {
     CLI::App* fly = app.add_subcommand("fly", "Fly a whole trip on the simulated host");
+    fly->footer(kNumberSyntaxHelp);
     fly->allow_extras();
     auto args = std::make_shared<TripArgs>();
     auto out = std::make_shared<Outputs>();
@@ -535,14 +570,17 @@ void addFlyCommand(CLI::App& app, int& status) {
     const FlightOptions flight = addFlightOptions(*fly, *args);
     fly->add_flag("--json", out->json, "Print the summary as JSON")->disable_flag_override();
     fly->add_option("--telemetry", out->telemetry, "Write one CSV row per frame (or per --telemetry-interval)");
-    fly->add_option("--telemetry-interval", out->telemetryInterval_s,
-                    "Seconds of simulated time between rows: 0 (every frame, the default) or at least the frame step");
+    numberOption(fly->add_option(
+        "--telemetry-interval", out->telemetryInterval_s,
+        "Seconds of simulated time between rows: 0 (every frame, the default) or at least the frame step"));
     fly->add_option("--mfd", out->mfd, "Keep every redrawn display page, as text, in this file");
     CLI::Option* trips = fly->add_option(
         "--trips", out->trips,
-        "Fly every trip of this file (FROM TO [options] per line, lines of at most 4096 bytes); print a table");
-    fly->add_option("--jobs", out->jobs, "With --trips: trips flown at once, each in a process of its own "
-                                         "(default: one for each processor)")
+        "Fly every trip of this file (FROM TO [options] per line; at most 1000 trips, 100000 lines of at most "
+        "4096 bytes); print a table");
+    wholeNumberOption(fly->add_option("--jobs", out->jobs,
+                                      "With --trips: trips flown at once, each in a process of its own "
+                                      "(default: one for each processor)"))
         ->check(CLI::Range(1, 1024))
         ->needs(trips);
     fly->add_flag("!--no-wall-clock", out->wallClock,
@@ -555,7 +593,7 @@ void addFlyCommand(CLI::App& app, int& status) {
                     "Write the trip as a self-contained HTML page to this file; with --trips, one page per trip "
                     "and index.html into this existing directory");
     fly->callback([&status, fly, flight, args, out] {
-        removePartsOnSignal();
+        cleanUpOnSignal();
         try {
             refuseExtras(fly->remaining());
             noteGiven(flight, *args);

@@ -179,43 +179,6 @@ std::string tripTitle(const TripResult& r) {
 
 }  // namespace
 
-ReportSet::ReportSet(const std::string& dir, std::size_t trips) {
-    std::error_code error;
-    if (!fs::is_directory(dir, error)) {
-        throw OutputError("--report with --trips wants an existing directory, '" + dir + "' is not one");
-    }
-    for (std::size_t i = 0; i < trips; ++i) pages_.push_back(std::make_unique<OutputFile>(dir + "/" + pageName(i)));
-    index_ = std::make_unique<OutputFile>(dir + "/index.html");
-}
-
-std::string ReportSet::pageName(std::size_t trip) {
-    char name[32];
-    std::snprintf(name, sizeof name, "trip-%02zu.html", trip + 1);
-    return name;
-}
-
-void ReportSet::writePage(std::size_t trip, const std::string& html) {
-    OutputFile& page = *pages_.at(trip);
-    page.write(html);
-    std::fflush(page.stream());  // the worker leaves without flushing
-    page.check();
-}
-
-void ReportSet::commit(const std::vector<TripResult>& results) {
-    std::vector<IndexEntry> entries;
-    for (std::size_t i = 0; i < results.size(); ++i) entries.push_back({results[i], pageName(i)});
-    index_->write(indexPageHtml(entries));
-    std::size_t named = 0;
-    try {
-        for (; named < pages_.size(); ++named) pages_[named]->commit();
-        index_->commit();
-    } catch (const OutputError&) {
-        // No set of pages without its index.
-        for (std::size_t i = 0; i < named; ++i) std::remove(pages_[i]->path().c_str());
-        throw;
-    }
-}
-
 std::string scriptSafeJson(const std::string& text) {
     std::string out;
     out.reserve(text.size());

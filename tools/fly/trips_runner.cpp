@@ -1,9 +1,11 @@
 #include "fly/trips_runner.h"
 
+#include "common/signal_cleanup.h"
 #include "fly/report.h"
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,21 +59,54 @@ bool writeAll(int fd, const std::string& data) {
     ::_exit(sent ? 0 : 3);
 }
 
+// The terminating signals, held back while a worker is started and registered, so that the
+// handler always knows every worker there is.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    void release() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
+// In the child: a worker whose parent dies without stopping it (SIGKILL) is sent SIGTERM,
+// whose handler removes what the run left unfinished. A parent already gone before the
+// request was made is caught by the check after it.
+void dieWithParent(pid_t parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(4);
+}
+
 Worker start(std::size_t trip, TripSetup setup, const TripHooks& hooks) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     std::cout.flush();
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
+    SignalsHeld held;
     const pid_t pid = ::fork();
     if (pid < 0) {
+        const int error = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        throw std::runtime_error(std::string("cannot start a worker: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("cannot start a worker: ") + std::strerror(error));
     }
     if (pid == 0) {
+        forgetAllWorkers();
+        dieWithParent(parent);
+        held.release();
         ::close(fds[0]);
         flyInChild(trip, std::move(setup), hooks, fds[1]);
     }
+    stopOnSignal(pid);
     ::close(fds[1]);
     return {trip, pid, fds[0], {}};
 }
@@ -89,6 +124,7 @@ std::string exitProblem(int status) {
 
 TripRun finish(Worker& w) {
     ::close(w.fd);
+    forgetWorker(w.pid);
     int status = 0;
     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -131,12 +167,13 @@ int availableProcessors() {
 
 std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, bool progress,
                                        const TripHooks& hooks) {
-    std::vector<TripRun> runs(setups.size());
+    const std::size_t trips = setups.size();
+    std::vector<TripRun> runs(trips);
     std::vector<Worker> active;
     std::size_t next = 0, done = 0;
     const std::size_t limit = static_cast<std::size_t>(std::max(1, jobs));
-    while (done < setups.size()) {
-        while (active.size() < limit && next < setups.size()) {
+    while (done < trips) {
+        while (active.size() < limit && next < trips) {
             active.push_back(start(next, std::move(setups[next]), hooks));
             ++next;
         }
@@ -151,7 +188,7 @@ std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, 
             runs[active[i].trip] = finish(active[i]);
             active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
             ++done;
-            if (progress) std::fprintf(stderr, "\r  %zu of %zu trips flown", done, setups.size());
+            if (progress) std::fprintf(stderr, "\r  %zu of %zu trips flown", done, trips);
         }
     }
     if (progress) std::fprintf(stderr, "\n");

@@ -32,7 +32,9 @@ struct TripHooks {
 int availableProcessors();
 
 // Results in the order of `setups`; at most `jobs` trips fly at once. `progress` shows on
-// standard error how many have finished.
+// standard error how many have finished. On SIGINT, SIGTERM or SIGHUP (with cleanUpOnSignal installed) the workers
+// are stopped and waited for before this process dies; a worker whose parent dies without
+// that exits at once.
 std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, bool progress,
                                        const TripHooks& hooks = {});
 

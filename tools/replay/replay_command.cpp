@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/line_reader.h"
+#include "common/number_option.h"
 #include "common/output_file.h"
 #include "replay/replay_runner.h"
 
@@ -21,7 +22,7 @@ void addReplayCommand(CLI::App& app, int& status) {
     replay->add_option("FILE", *file, "Host script, one JSON object per line of at most 1 MiB ('-' or none: standard input)");
     replay->add_flag("--screen", *screen, "After each redraw, also print the page as the pilot sees it");
     auto from = std::make_shared<double>(-std::numeric_limits<double>::infinity());
-    replay->add_option("--from", *from, "Print nothing for lines run before the host's time reaches SECONDS")
+    numberOption(replay->add_option("--from", *from, "Print nothing for lines run before the host's time reaches SECONDS"))
         ->option_text("SECONDS");
     replay->allow_extras();
     replay->callback([&status, file, screen, from, replay] {
