@@ -188,10 +188,14 @@ std::vector<TripRun> flyTripsInWorkers(std::vector<TripSetup> setups, int jobs, 
             runs[active[i].trip] = finish(active[i]);
             active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
             ++done;
-            if (progress) std::fprintf(stderr, "\r  %zu of %zu trips flown", done, trips);
+            if (progress) {
+                std::fprintf(stderr, "\r  %zu of %zu trips flown", done, trips);
+                setProgressLineOpen(true);
+            }
         }
     }
     if (progress) std::fprintf(stderr, "\n");
+    setProgressLineOpen(false);
     return runs;
 }
 
