@@ -354,6 +354,7 @@ TEST_F(Fly, NonFiniteAndOutOfBoundsNumbersAreRefused) {
         {"--jobs 2.5 --trips t.txt", "'2.5' is not a whole number"},
         {"--to Habana:0x1", "Habana:0x1"},
         {"--airborne 28,-80,0x10,90,200", "--airborne"},
+        {"--propellant 0:+0.5", "--propellant"},
     };
     for (const Refusal& c : cases) expectRefused(c);
 }

@@ -258,13 +258,11 @@ void loadPropellant(const std::string& text, sim::VesselSpec& vessel) {
     int items = 0;
     while (std::getline(in, item, ',')) {
         const std::size_t colon = item.find(':');
-        if (colon == std::string::npos || !allDigits(item.substr(0, colon))) throw std::runtime_error(form);
+        if (colon == std::string::npos || !parseWholeNumber(item.substr(0, colon))) throw std::runtime_error(form);
         const int tank = count(item.substr(0, colon), "tank", text);
-        const std::string fractionText = item.substr(colon + 1);
-        char* end = nullptr;
-        const double fraction = std::strtod(fractionText.c_str(), &end);
-        if (fractionText.empty() || *end != '\0' || !(fraction >= 0.0 && fraction <= 1.0) ||
-            tank >= static_cast<int>(vessel.tanks.size()) || named[tank]) {
+        const std::optional<double> number = parseNumber(item.substr(colon + 1));
+        const double fraction = number.value_or(-1.0);
+        if (!(fraction >= 0.0 && fraction <= 1.0) || tank >= static_cast<int>(vessel.tanks.size()) || named[tank]) {
             throw std::runtime_error(form);
         }
         named[tank] = true;
