@@ -204,9 +204,13 @@ KST_EXPORT void installHost(Host* host);
 
 }  // namespace kst::host
 
-// The module's three entry points. Their arguments are ignored.
+// The module's entry points. Their arguments are ignored. A host calls the first three;
+// the last two, the start and the end of a simulation (the host's render window opening and
+// closing), only a host that has them: the module works without.
 extern "C" {
 KST_EXPORT void opcDLLInit(void* moduleHandle);
 KST_EXPORT void opcDLLExit(void* moduleHandle);
 KST_EXPORT void opcTimestep(double simTime, double simStep, double mjd);
+KST_EXPORT void opcOpenRenderViewport(void* window, unsigned long width, unsigned long height, int fullscreen);
+KST_EXPORT void opcCloseRenderViewport();
 }

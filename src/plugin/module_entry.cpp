@@ -1,8 +1,9 @@
 // The module's entry points: load and unload register and unregister the MFD mode; the
-// per-frame call runs the autopilot.
+// per-frame call runs the autopilot; the start and end of a simulation reach the sound.
 #include "guidance/driver.h"
 #include "host/host.h"
 #include "plugin/autopilot_mfd.h"
+#include "sound/cues.h"
 #include "state/autopilot_state.h"
 
 extern "C" {
@@ -25,5 +26,15 @@ void opcTimestep(double simTime, double simStep, double mjd) {
     (void)mjd;
     kst::runTimestep();
 }
+
+void opcOpenRenderViewport(void* window, unsigned long width, unsigned long height, int fullscreen) {
+    (void)window;
+    (void)width;
+    (void)height;
+    (void)fullscreen;
+    kst::soundSimulationStarted();
+}
+
+void opcCloseRenderViewport() { kst::soundSimulationEnded(); }
 
 }  // extern "C"

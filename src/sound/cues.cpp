@@ -1,6 +1,7 @@
 #include "sound/cues.h"
 
 #include "host/host.h"
+#include "sound/xrsound_engine.h"
 
 namespace kst {
 namespace {
@@ -26,6 +27,13 @@ struct SoundConnection {
 };
 SoundConnection connection;
 
+// Without OrbiterSound, the slots are played through XRSound's engine for this module, asked
+// for afresh at every connection and every simulation start and forgotten at simulation end
+// (XRSound destroys it then). Null: not connected to XRSound.
+xrsound::Engine* xrEngine = nullptr;
+constexpr const char* kXRSoundModuleName = "KST";  // the DLL's own name without ".dll"
+constexpr float kFullVolumeLevel = 255.0f;          // OrbiterSound's volume for XRSound's 1.0
+
 struct SlotFile {
     int slot;
     const char* path;
@@ -48,6 +56,14 @@ Fn entry(const host::LoadedModules& modules, host::ModuleHandle addon, const cha
     return reinterpret_cast<Fn>(modules.entryPoint(addon, name));
 }
 
+// Looked up, never loaded: XRSound's factory only works once the host has started it.
+xrsound::Engine* findXRSoundEngine(const host::LoadedModules& modules) {
+    host::ModuleHandle addon = modules.find(xrsound::kAddonFile);
+    if (addon == nullptr) return nullptr;
+    const auto engineFor = entry<xrsound::ModuleEngineFn>(modules, addon, xrsound::kModuleEngineExport);
+    return engineFor != nullptr ? engineFor(kXRSoundModuleName) : nullptr;
+}
+
 }  // namespace
 
 int connectSound() {
@@ -66,6 +82,9 @@ int connectSound() {
         found.setFrequency = entry<void*>(modules, addon, "SetFrequency");
     }
     connection = found;
+    // OrbiterSound, when loaded, keeps precedence over XRSound.
+    xrEngine = addon == nullptr ? findXRSoundEngine(modules) : nullptr;
+    if (xrEngine != nullptr) return 1;
     const bool complete = found.loadWave && found.playWave && found.playExclusive && found.stopWave &&
                           found.isPlaying && found.isPlayingRadio && found.controlAircond &&
                           found.soundOption && found.setFrequency;
@@ -74,16 +93,22 @@ int connectSound() {
 
 void loadWave(int slot, const char* path) {
     if (connection.loadWave) connection.loadWave(slot, path);
+    if (xrEngine) xrEngine->LoadWav(slot, path, xrsound::Global);  // a module engine plays all as Global
 }
 
+// XRSound takes a volume from 0 to 1 and plays a file at its own rate: the frequency is
+// OrbiterSound's alone.
 void playWave(int slot, int playMode, int volume, int frequency) {
     if (connection.playWave) connection.playWave(slot, playMode, volume, frequency);
+    if (xrEngine) xrEngine->PlayWav(slot, playMode == kPlayLoop, static_cast<float>(volume) / kFullVolumeLevel);
 }
 
 void stopWave(int slot) {
     if (connection.stopWave) connection.stopWave(slot);
+    if (xrEngine) xrEngine->StopWav(slot);
 }
 
+// XRSound has no options of this kind.
 int setSoundOption(int option, int value) {
     return connection.soundOption ? connection.soundOption(option, value) : 0;
 }
@@ -93,5 +118,9 @@ void loadSoundCues() {
     for (const SlotFile& file : kSlotFiles) loadWave(file.slot, file.path);
     setSoundOption(1, 0);
 }
+
+void soundSimulationStarted() { connectSound(); }
+
+void soundSimulationEnded() { xrEngine = nullptr; }
 
 }  // namespace kst

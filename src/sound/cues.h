@@ -1,6 +1,7 @@
 // Sound cues: the module's side of the sound add-on. The add-on owns ten numbered wave
 // slots; the module loads them at every MFD construction and plays and stops them by number.
-// Every operation does nothing when the add-on or the entry point it needs is missing.
+// Every operation does nothing when the add-on or the entry point it needs is missing. The
+// add-on is OrbiterSound, or else XRSound, whose sound ids are the same slot numbers.
 #pragma once
 
 namespace kst {
@@ -22,7 +23,8 @@ constexpr int kPlayLoop = 1;
 constexpr int kFullVolume = 255;
 
 // Finds the add-on among the modules already loaded and looks up its nine entry points.
-// 1 when the add-on and all nine were found, else 0.
+// 1 when the add-on and all nine were found, else 0. Without OrbiterSound it asks XRSound,
+// when loaded, for this module's engine instead: 1 when it got one.
 int connectSound();
 void loadWave(int slot, const char* path);
 void playWave(int slot, int playMode, int volume, int frequency);
@@ -31,5 +33,10 @@ int setSoundOption(int option, int value);
 
 // Connects and loads the ten slots in their order, then sets add-on option 1 to 0.
 void loadSoundCues();
+
+// The host's simulation start connects again; at its end XRSound's engine is forgotten
+// without a call into it (XRSound destroys it, before or after telling this module).
+void soundSimulationStarted();
+void soundSimulationEnded();
 
 }  // namespace kst

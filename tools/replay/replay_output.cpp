@@ -38,6 +38,7 @@ std::size_t utf8SequenceLength(std::string_view text) {
 std::string argText(const CallArg& arg) {
     if (const int* i = std::get_if<int>(&arg)) return std::to_string(*i);
     if (const double* d = std::get_if<double>(&arg)) return jsonNumber(*d);
+    if (const BoolArg* b = std::get_if<BoolArg>(&arg)) return b->value ? "true" : "false";
     return jsonString(std::get<std::string>(arg));
 }
 

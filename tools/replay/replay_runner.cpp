@@ -263,7 +263,7 @@ unsigned keyCode(const json& value) {
 
 // --- running ---------------------------------------------------------------------------
 
-const char* const kActions[] = {"bases", "vessel", "focus", "time", "sound", "step", "open",
+const char* const kActions[] = {"bases", "vessel", "focus",  "time", "sound",  "simulation", "step",   "open",
                                 "message", "close", "key", "button", "buttons", "redraw", "dump"};
 
 // The action of a line: "vessel" names the action only where no "open" line carries it.
@@ -303,7 +303,8 @@ public:
         else if (action == "vessel") vesselLine(line);
         else if (action == "focus") setup(line, {"focus"}, [&] { host_.setFocus(existingVessel(line["focus"], "\"focus\"")); });
         else if (action == "time") setup(line, {"time"}, [&] { host_.time = number(line["time"], "\"time\""); });
-        else if (action == "sound") setup(line, {"sound"}, [&] { setSound(host_, line["sound"]); });
+        else if (action == "sound") soundLine(line);
+        else if (action == "simulation") simulation(line);
         else if (action == "step") step(line);
         else if (action == "open") open(line);
         else if (action == "message") message(line);
@@ -321,6 +322,28 @@ private:
     void setup(const json& line, std::initializer_list<const char*> keys, Apply apply) {
         onlyKeys(line, keys, "");
         apply();
+    }
+
+    void soundLine(const json& line) {
+        onlyKeys(line, {"sound", "xrsound"}, "");
+        setSound(host_, line["sound"]);
+        if (!line.contains("xrsound")) return;
+        const json& xr = line["xrsound"];
+        if (!xr.is_string() || (xr != "present" && xr != "absent")) {
+            fail("\"xrsound\" must be \"present\" or \"absent\"");
+        }
+        host_.setXRSoundPresent(xr == "present");
+    }
+
+    void simulation(const json& line) {
+        onlyKeys(line, {"simulation"}, "");
+        const json& what = line["simulation"];
+        if (!what.is_string() || (what != "start" && what != "end")) {
+            fail("\"simulation\" must be \"start\" or \"end\"");
+        }
+        if (what == "start") host_.startSimulation();
+        else host_.endSimulation();
+        flushCalls();
     }
 
     std::string existingVessel(const json& value, const std::string& what) {

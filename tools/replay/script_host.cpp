@@ -11,11 +11,15 @@
 
 #include "state/autopilot_state.h"
 #include "replay/screen_view.h"
+#include "replay/script_xrsound.h"
+#include "sound/xrsound_engine.h"
 
 extern "C" {
 void opcDLLInit(void* moduleHandle);
 void opcDLLExit(void* moduleHandle);
 void opcTimestep(double simTime, double simStep, double mjd);
+void opcOpenRenderViewport(void* window, unsigned long width, unsigned long height, int fullscreen);
+void opcCloseRenderViewport();
 }
 
 namespace kst::replay {
@@ -298,20 +302,32 @@ private:
     host::Point position_{0, 0};
 };
 
-// The modules loaded in the scripted process: the sound add-on, when present, with the entry
-// points the script gave it.
+// The modules loaded in the scripted process: OrbiterSound, when present, with the entry
+// points the script gave it, and XRSound when present.
 class ScriptModules final : public host::LoadedModules {
 public:
+    explicit ScriptModules(ScriptHost& host) : xr(host) {}
     bool present = true;
     std::set<std::string> entryPoints{std::begin(kSoundEntryPoints), std::end(kSoundEntryPoints)};
+    bool xrsoundPresent = false;
+    mutable ScriptXRSound xr;
 
     host::ModuleHandle find(const char* name) const override {
-        if (!present || name == nullptr || std::strcmp(name, "OrbiterSound.dll") != 0) return nullptr;
-        return reinterpret_cast<host::ModuleHandle>(const_cast<ScriptModules*>(this));
+        if (name == nullptr) return nullptr;
+        if (present && std::strcmp(name, "OrbiterSound.dll") == 0) return handle(this);
+        if (xrsoundPresent && std::strcmp(name, xrsound::kAddonFile) == 0) return handle(&xr);
+        return nullptr;
     }
     void* entryPoint(host::ModuleHandle module, const char* name) const override {
-        if (module == nullptr || name == nullptr || entryPoints.count(name) == 0) return nullptr;
+        if (module == nullptr || name == nullptr) return nullptr;
+        if (module == handle(&xr)) return xr.exportNamed(name);
+        if (entryPoints.count(name) == 0) return nullptr;
         return soundEntryPoint(name);
+    }
+
+private:
+    static host::ModuleHandle handle(const void* module) {
+        return reinterpret_cast<host::ModuleHandle>(const_cast<void*>(module));
     }
 };
 
@@ -327,6 +343,7 @@ struct ScriptHost::Impl {
     std::string earthName = "Earth";
     std::optional<host::MfdModeSpec> mode;
     std::map<int, Display> displays;
+    explicit Impl(ScriptHost& host) : modules(host) {}
     ScriptModules modules;
     bool platformModules = false;
 
@@ -349,7 +366,7 @@ ObjectRecord* recordOf(host::ObjectHandle handle) { return reinterpret_cast<Obje
 host::ObjectHandle handleOf(ObjectRecord* record) { return reinterpret_cast<host::ObjectHandle>(record); }
 }  // namespace
 
-ScriptHost::ScriptHost() : impl_(std::make_unique<Impl>()) {
+ScriptHost::ScriptHost() : impl_(std::make_unique<Impl>(*this)) {
     bases.push_back({"Default", {ScriptPad{0.0, 0.0, 0, ScriptNav{110.0, 40}}}});
     vessel("V1");
     activeHost = this;
@@ -388,6 +405,23 @@ void ScriptHost::setSoundEntryPoints(const std::vector<std::string>& names) {
     impl_->modules.entryPoints = std::set<std::string>(names.begin(), names.end());
 }
 
+void ScriptHost::setXRSoundPresent(bool present) { impl_->modules.xrsoundPresent = present; }
+
+void ScriptHost::startSimulation() {
+    activeHost = this;
+    host::installHost(this);
+    opcOpenRenderViewport(nullptr, 0, 0, 0);
+}
+
+// XRSound's end comes first here, so that a module calling into its engine at its own end
+// is caught.
+void ScriptHost::endSimulation() {
+    activeHost = this;
+    host::installHost(this);
+    impl_->modules.xr.endSimulation();
+    opcCloseRenderViewport();
+}
+
 void ScriptHost::load() {
     activeHost = this;
     host::installHost(this);
@@ -395,6 +429,7 @@ void ScriptHost::load() {
     autopilot = AutopilotState{};
     speedHoldLatch = 0;
     nearBaseLatch = 0;
+    opcCloseRenderViewport();  // and forget an XRSound engine that an earlier host gave it
     opcDLLInit(nullptr);
 }
 

@@ -66,7 +66,11 @@ struct ScriptVessel {
 };
 
 // An argument of a recorded call, as the module passed it.
-using CallArg = std::variant<int, double, std::string>;
+struct BoolArg {
+    bool value;
+    bool operator==(const BoolArg&) const = default;
+};
+using CallArg = std::variant<int, double, std::string, BoolArg>;
 
 struct Call {
     int at = 0;                      // script line that caused it
@@ -105,6 +109,8 @@ public:
     void clearFocus();  // no vessel has the focus: focusVessel() answers null
     void setSoundPresent(bool present);                         // all nine entry points or none
     void setSoundEntryPoints(const std::vector<std::string>& names);  // present with only these
+    // XRSound loaded in the process or not (by default not), beside or without OrbiterSound.
+    void setXRSoundPresent(bool present);
     // Answer module lookups from the process's own loader instead (a real add-on library).
     void usePlatformModules(bool platform = true);
 
@@ -113,6 +119,10 @@ public:
     void load();    // installs this host, then the module's load entry
     void unload();  // the module's unload entry
     void step(int frames = 1);
+    // A simulation starts: the module's start entry. It ends: XRSound destroys its engines,
+    // then the module's end entry.
+    void startSimulation();
+    void endSimulation();
     bool open(int id, const std::string& vesselName = "", int width = 256, int height = 256);
     bool isOpen(int id) const;
     int lowestOpenDisplay() const;  // -1 when none is open
