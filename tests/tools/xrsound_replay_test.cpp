@@ -64,6 +64,7 @@ TEST(XRSoundReplay, ExamplesPlayTheSameSlotsAtTheSameLines) {
         std::stringstream text;
         text << file.rdbuf();
         const std::string script = text.str();
+        if (script.find("{\"sound\"") != std::string::npos) continue;  // chooses its own add-ons
         // The first line is a comment: replaced, the line numbers stay.
         ASSERT_EQ(script[0], '#') << entry.path();
         const std::string withXRSound =

@@ -27,6 +27,8 @@
 # the last-place moves of the course are those of 360, not of the small command, and
 # KST_ROUNDING_FLOOR=360 lets rounding-only.awk judge them so.
 #
+# KST_KEEP_LOGS=DIR keeps each script's log under Wine as DIR/NAME.wine.jsonl.
+#
 # Usage: standin-test.sh STANDIN_DIR LINUX_KST SCRIPT...
 set -uo pipefail
 standin=$1 kst=$2
@@ -53,6 +55,7 @@ for script in "$@"; do
   name=$(basename "$script" .jsonl)
   (cd "$standin" && "$wine" Orbiter.exe --plugin=KST "$script" >"$work/wine.out" 2>"$work/wine.err")
   wine_status=$?
+  [ -n "${KST_KEEP_LOGS:-}" ] && cp "$work/wine.out" "$KST_KEEP_LOGS/$name.wine.jsonl"
   "$kst" replay "$script" >"$work/linux.out" 2>"$work/linux.err"
   linux_status=$?
   if [ "$wine_status" != "$linux_status" ]; then

@@ -1,8 +1,8 @@
-// The plug-in draws with GDI and finds the sound add-on with GetModuleHandleA and
+// The plug-in draws with GDI and finds the sound add-ons with GetModuleHandleA and
 // GetProcAddress, all imported from the system. The stand-in points those imports at its
 // own functions: the drawing calls go to the real GDI and are reported to the scripted host,
 // which logs them; the module lookups are answered by the scripted host, which decides
-// whether the sound add-on is loaded and which of its entry points it has.
+// whether a sound add-on is loaded and which of OrbiterSound's entry points it has.
 #include <cstring>
 
 #include "standin.h"
@@ -31,9 +31,13 @@ void rememberModule(void* module) {
     }
 }
 
+// XRSound is a real DLL in this process: where the scripted host says it is loaded, the
+// plug-in gets its real handle, and its exports from the system's own GetProcAddress.
 HMODULE WINAPI getModuleHandle(LPCSTR name) {
     void* module = answers()->findModule(name);
-    if (module != nullptr) rememberModule(module);
+    if (module == nullptr) return nullptr;
+    if (lstrcmpiA(name, "XRSound.dll") == 0) return GetModuleHandleA(name);
+    rememberModule(module);
     return static_cast<HMODULE>(module);
 }
 

@@ -27,8 +27,12 @@ bool modeRegistered = false;
 
 using StepFn = void (*)(double, double, double);
 using RecordFn = void (*)(kst::AutopilotState*, int*, int*);
+using ViewportOpenFn = void (*)(HWND, DWORD, DWORD, BOOL);
+using ViewportCloseFn = void (*)();
 StepFn preStep = nullptr;
 RecordFn readRecord = nullptr;
+ViewportOpenFn simulationStarts = nullptr;
+ViewportCloseFn simulationEnds = nullptr;
 
 MFD* mfdOf(void* handle) { return static_cast<MFD*>(handle); }
 
@@ -52,6 +56,8 @@ int loadPlugin(const char* path) {
     if (plugin == nullptr) return 0;
     preStep = entry<StepFn>(plugin, "opcPreStep");
     readRecord = entry<RecordFn>(plugin, "kstReadAutopilotRecord");
+    simulationStarts = entry<ViewportOpenFn>(plugin, "opcOpenRenderViewport");
+    simulationEnds = entry<ViewportCloseFn>(plugin, "opcCloseRenderViewport");
     return redirectImports(plugin) ? 1 : 0;
 }
 
@@ -143,6 +149,17 @@ void redraw(void* handle) {
     DeleteDC(dc);
 }
 
+// The render window of a headless host: none, at the display size the host has no use for.
+void simulationStart() {
+    if (plugin && simulationStarts) simulationStarts(nullptr, 0, 0, FALSE);
+}
+
+void simulationEnd() {
+    if (!plugin) return;
+    endXRSoundSimulation();
+    if (simulationEnds) simulationEnds();
+}
+
 void record(void* state, int* speedHoldLatch, int* nearBaseLatch) {
     if (readRecord) readRecord(static_cast<kst::AutopilotState*>(state), speedHoldLatch, nearBaseLatch);
 }
@@ -164,7 +181,37 @@ KstStandinHost pluginSide() {
     side.buttonMenu = &buttonMenu;
     side.redraw = &redraw;
     side.readRecord = &record;
+    side.simulationStart = &simulationStart;
+    side.simulationEnd = &simulationEnd;
     return side;
+}
+
+}  // namespace standin
+
+namespace standin {
+namespace {
+
+HMODULE xrsound = nullptr;
+
+// Forwards to the scripted host's answer, which is in place once the script runs.
+void reportXRSoundCall(const char* call, int count, const KstArg* args) {
+    if (answers()->xrsoundCall) answers()->xrsoundCall(call, count, args);
+}
+
+}  // namespace
+
+bool loadXRSound() {
+    xrsound = LoadLibraryA("Modules\\Plugin\\XRSound.dll");
+    if (xrsound == nullptr) return false;
+    using ConnectFn = void (*)(KstXRSoundRecorder);
+    auto connect = entry<ConnectFn>(xrsound, "kstXRSoundConnect");
+    if (connect) connect(&reportXRSoundCall);
+    return connect != nullptr;
+}
+
+void endXRSoundSimulation() {
+    using EndFn = void (*)();
+    if (auto end = xrsound ? entry<EndFn>(xrsound, "kstXRSoundEndSimulation") : nullptr) end();
 }
 
 }  // namespace standin

@@ -16,6 +16,11 @@ void forgetMode();
 // The calls the scripted host makes where `kst replay` calls the module.
 KstStandinHost pluginSide();
 
+// XRSound.dll, loaded from Modules/Plugin as the host loads an activated module, its calls
+// reported to the scripted host; false when it is not there. Its end of a simulation.
+bool loadXRSound();
+void endXRSoundSimulation();
+
 // Points the plug-in's imports of the drawing and module-lookup functions at the stand-in's
 // recorders (which call the real functions too).
 bool redirectImports(HMODULE plugin);

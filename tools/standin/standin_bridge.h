@@ -25,6 +25,17 @@ enum KstVesselCommand {
     KST_SET_ROT, KST_SET_LIN, KST_ACTIVATE_NAVMODE, KST_DEACTIVATE_NAVMODE, KST_SET_NAVRECV
 };
 
+/* One argument of a call into the stand-in XRSound.dll, as the plug-in passed it. */
+enum KstArgKind { KST_ARG_INT, KST_ARG_BOOL, KST_ARG_FLOAT, KST_ARG_TEXT };
+struct KstArg {
+    enum KstArgKind kind;
+    int number;      /* int and bool */
+    double real;     /* float */
+    const char* text;
+};
+/* How XRSound.dll reports each call made into it (its export, or a member of an engine). */
+typedef void (*KstXRSoundRecorder)(const char* call, int count, const struct KstArg* args);
+
 /* The scripted host's answers, called by Orbiter.exe when the plug-in calls the host. */
 struct KstScriptedHost {
     void* (*objectByName)(const char* name);
@@ -62,6 +73,8 @@ struct KstScriptedHost {
     void (*textOut)(const char* text, int length, int* atX, int* atY);
     /* The device context's own position differed from the scripted surface's. */
     void (*positionDiffers)(const char* call, int gdiX, int gdiY, int scriptX, int scriptY);
+    /* A call into XRSound.dll, for the log. */
+    KstXRSoundRecorder xrsoundCall;
 };
 
 
@@ -92,6 +105,10 @@ struct KstStandinHost {
     int (*buttonMenu)(void* mfd, struct KstMenuEntry* entries, int room);
     void (*redraw)(void* mfd);
     void (*readRecord)(void* state, int* speedHoldLatch, int* nearBaseLatch);
+    /* The simulation starts (the plug-in's opcOpenRenderViewport) or ends (XRSound.dll
+       destroys its engines, then the plug-in's opcCloseRenderViewport). */
+    void (*simulationStart)(void);
+    void (*simulationEnd)(void);
 };
 
 /* kst_script.dll's one export: runs the command line, returns the exit status. */

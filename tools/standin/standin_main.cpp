@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
                             reinterpret_cast<void*>(GetProcAddress(script, "kstScriptMain")))
                       : nullptr;
     if (run == nullptr) return 3;
+    standin::loadXRSound();  // the scripted host says whether the plug-in finds it
     const KstStandinHost side = standin::pluginSide();
     KstScriptedHost* answers = const_cast<KstScriptedHost*>(standin::answers());
     return run(argc, argv, &side, answers);

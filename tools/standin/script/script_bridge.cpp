@@ -170,6 +170,23 @@ void positionDiffers(const char* call, int gdiX, int gdiY, int scriptX, int scri
     scripted()->record(std::move(note));
 }
 
+// A call into XRSound.dll, logged as the scripted host's own XRSound logs its calls.
+void xrsoundCall(const char* name, int count, const KstArg* args) {
+    replay::Call call;
+    call.at = scripted()->line;
+    call.call = name;
+    for (int i = 0; i < count; ++i) {
+        const KstArg& a = args[i];
+        switch (a.kind) {
+            case KST_ARG_INT: call.args.emplace_back(a.number); break;
+            case KST_ARG_BOOL: call.args.emplace_back(replay::BoolArg{a.number != 0}); break;
+            case KST_ARG_FLOAT: call.args.emplace_back(a.real); break;
+            case KST_ARG_TEXT: call.args.emplace_back(std::string(a.text)); break;
+        }
+    }
+    scripted()->record(std::move(call));
+}
+
 KstScriptedHost answers() {
     KstScriptedHost a{};
     a.objectByName = [](const char* name) -> void* { return installed->objectByName(name); };
@@ -210,6 +227,7 @@ KstScriptedHost answers() {
     a.setTextColour = [](unsigned colour) { drawing->setTextColour(colour); };
     a.textOut = &textOut;
     a.positionDiffers = &positionDiffers;
+    a.xrsoundCall = &xrsoundCall;
     return a;
 }
 
@@ -255,6 +273,8 @@ void opcDLLInit(void*) {
 void opcDLLExit(void*) {
     kst::standin::standin->unloadPlugin();
 }
+void opcOpenRenderViewport(void*, unsigned long, unsigned long, int) { kst::standin::standin->simulationStart(); }
+void opcCloseRenderViewport() { kst::standin::standin->simulationEnd(); }
 void opcTimestep(double simt, double simdt, double mjd) {
     kst::standin::standin->preStep(simt, simdt, mjd);
     kst::standin::syncRecord();
