@@ -2,7 +2,8 @@
 // at offset 0, in the order below, with no destructor among them (the engine belongs to
 // XRSound, which destroys it at the end of each simulation). The add-on's own functions
 // after these are never called, so they are not declared. Arguments have no defaults: every
-// call passes them all.
+// call passes them all. On x86 the members are __thiscall, as every member function of the
+// host's compiler is by default.
 #pragma once
 
 namespace kst::xrsound {

@@ -202,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "a pad needs \"nav\" (null for no transmitter)"},
         BadLine{"{\"sound\": [\"PlaySomething\"]}", "unknown entry point \"PlaySomething\""},
         BadLine{"{\"sound\": \"loud\"}", "\"sound\" must be \"present\", \"absent\" or a list of entry points"},
+        BadLine{"{\"sound\": \"absent\", \"xrsound\": true}", "\"xrsound\" must be \"present\" or \"absent\""},
+        BadLine{"{\"simulation\": \"pause\"}", "\"simulation\" must be \"start\" or \"end\""},
         BadLine{"{\"open\": 18446744073709551615}", "\"open\" is out of range"},
         BadLine{"{\"message\": 9223372036854775808}", "\"message\" is out of range"}));
 
