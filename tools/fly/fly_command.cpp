@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -272,12 +273,31 @@ void loadPropellant(const std::string& text, sim::VesselSpec& vessel) {
     if (items == 0 || text.back() == ',') throw std::runtime_error(form);
 }
 
-TripSetup makeSetup(const TripArgs& a, const Outputs& out) {
+// Vessel and world files already read, by the name they were given: a list of trips naming
+// one file on every line reads it once (a pipe can only be read once at all).
+struct LoadedFiles {
+    std::map<std::string, sim::VesselSpec> vessels;
+    std::map<std::string, std::vector<sim::Base>> worlds;
+};
+
+template <typename Loaded, typename Load>
+const Loaded& loadOnce(std::map<std::string, Loaded>& loaded, const std::string& path, Load load) {
+    auto found = loaded.find(path);
+    if (found == loaded.end()) found = loaded.emplace(path, load(path)).first;
+    return found->second;
+}
+
+TripSetup makeSetup(const TripArgs& a, const Outputs& out, LoadedFiles* loaded = nullptr) {
     checkTrip(a);
     TripSetup s;
-    if (!a.vesselFile.empty()) s.vessel = sim::loadVessel(a.vesselFile);
+    if (!a.vesselFile.empty()) {
+        s.vessel = loaded != nullptr ? loadOnce(loaded->vessels, a.vesselFile, sim::loadVessel)
+                                     : sim::loadVessel(a.vesselFile);
+    }
     if (!a.propellant.empty()) loadPropellant(a.propellant, s.vessel);
-    if (!a.worldFile.empty()) s.bases = sim::loadBases(a.worldFile);
+    if (!a.worldFile.empty()) {
+        s.bases = loaded != nullptr ? loadOnce(loaded->worlds, a.worldFile, sim::loadBases) : sim::loadBases(a.worldFile);
+    }
     if (a.flat) {
         for (sim::Base& b : s.bases) b.elevation_m = 0.0;
     }
@@ -369,6 +389,7 @@ TripList readTrips(const std::string& path, const TripArgs& defaults) {
     openInput(file, path, "trips file");
     TripList list;
     list.inputs.push_back(path);
+    LoadedFiles loaded;
     std::string line;
     for (int number = 1;; ++number) {
         try {
@@ -385,7 +406,7 @@ TripList readTrips(const std::string& path, const TripArgs& defaults) {
             TripArgs trip = parseTripLine(line, defaults);
             if (trip.vesselFile != defaults.vesselFile) trip.vesselFile = besideTrips(path, trip.vesselFile);
             if (trip.worldFile != defaults.worldFile) trip.worldFile = besideTrips(path, trip.worldFile);
-            list.setups.push_back(makeSetup(trip, Outputs{}));
+            list.setups.push_back(makeSetup(trip, Outputs{}, &loaded));
             for (const std::string& input : {trip.vesselFile, trip.worldFile}) {
                 if (!input.empty() && std::find(list.inputs.begin(), list.inputs.end(), input) == list.inputs.end()) {
                     list.inputs.push_back(input);
