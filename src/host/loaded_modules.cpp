@@ -9,7 +9,10 @@
 #endif
 
 namespace kst::host {
-namespace {
+// A named namespace, not an anonymous one: the Windows build's type descriptors name an
+// anonymous namespace by a hash of the source file's path, so KST.dll's bytes would follow
+// the folder it was built in.
+namespace process_modules {
 
 class ProcessModules final : public LoadedModules {
 public:
@@ -41,10 +44,10 @@ public:
     }
 };
 
-}  // namespace
+}  // namespace process_modules
 
 const LoadedModules& platformLoadedModules() {
-    static const ProcessModules modules;
+    static const process_modules::ProcessModules modules;
     return modules;
 }
 
