@@ -80,10 +80,11 @@ TEST(HostQueries, DistanceToABaseIsTheStraightLineToItsReferencePoint) {
 TEST(WorldFile, LoadsBasesAndNamesItsProblems) {
     const kst::testing::ScratchDir dir;
     const std::string path = (dir / "world.json").string();
-    std::ofstream(path) << R"({"bases": [{"name": "Strip", "lng": 10, "lat": 20,
+    std::ofstream(path) << R"({"bases": [{"name": "Strip", "lng": 10, "lat": 20, "elevation": 1190,
         "pads": [{"lng": 10.001, "lat": 20, "freq": 110.5, "status": 2}]}]})";
     const std::vector<Base> bases = loadBases(path);
     ASSERT_EQ(bases.size(), 1u);
+    EXPECT_EQ(bases[0].elevation_m, 1190.0);
     EXPECT_EQ(bases[0].pads[0].status, 2);
     EXPECT_EQ(navChannel(bases[0].pads[0].frequency_MHz), 50);
     std::ofstream(path) << R"({"bases": [{"name": "Strip", "lng": 10, "lat": 20, "pads": []}]})";
