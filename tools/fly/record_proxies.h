@@ -1,0 +1,114 @@
+// What the module is handed in place of the simulated host's own objects while it is
+// recorded. Each passes every call on; queries note their answers, commands note their calls.
+#pragma once
+
+#include "fly/record.h"
+#include "host/host.h"
+
+namespace kst::tools {
+
+class RecordingVessel final : public host::Vessel {
+public:
+    explicit RecordingVessel(ScriptRecorder::State& state) : s_(state) {}
+
+    double heightAboveGround() const override;
+    double airspeed() const override;
+    host::Vec3 horizonAirspeed() const override;
+    host::Vec3 angularVelocity() const override;
+    double pitch() const override;
+    double bank() const override;
+    double angleOfAttack() const override;
+    double slipAngle() const override;
+    host::Vec3 relativePosition(host::ObjectHandle object) const override;
+    double apoapsisDistance() const override;
+    double periapsisDistance() const override;
+    double propellantMass() const override;
+    double maxFuelMass() const override;
+    double propellantFlowRate() const override;
+    bool groundContact() const override;
+    bool navmodeActive(int mode) const override;
+    int navReceiverChannel(int receiver) const override;
+    double engineLevel(int engine) const override;
+    double thrusterGroupLevel(int group) const override;
+    double controlSurfaceLevel(int surface) const override;
+
+    void setEngineLevel(int engine, double level) override;
+    void incEngineLevel(int engine, double delta) override;
+    void setThrusterGroupLevel(int group, double level) override;
+    void incThrusterGroupLevel(int group, double delta) override;
+    void setControlSurfaceLevel(int surface, double level) override;
+    void setAttitudeRotLevel(int axis, double level) override;
+    void setAttitudeLinLevel(int axis, double level) override;
+    void activateNavmode(int mode) override;
+    void deactivateNavmode(int mode) override;
+    void setNavReceiver(int receiver, int channel) override;
+
+private:
+    ScriptRecorder::State& s_;
+};
+
+class RecordingSurface final : public host::Surface {
+public:
+    explicit RecordingSurface(ScriptRecorder::State& state) : s_(state) {}
+    void begin(int display, host::Surface& own) {
+        display_ = display;
+        own_ = &own;
+        position_ = {0, 0};
+    }
+
+    void setTextAlign(host::TextAlign align) override;
+    host::Point moveTo(int x, int y) override;
+    void setBackgroundMode(host::BackgroundMode mode) override;
+    void setTextColour(host::Colour colour) override;
+    void textOut(int x, int y, const char* text, int length) override;
+    int textLength(const char* text) const override { return own_->textLength(text); }
+
+private:
+    template <typename... Args>
+    void log(const char* name, bool atPosition, Args... args);
+
+    ScriptRecorder::State& s_;
+    host::Surface* own_ = nullptr;
+    int display_ = 0;
+    host::Point position_{0, 0};  // where the script host's surface would stand
+};
+
+class RecordingModules final : public host::LoadedModules {
+public:
+    explicit RecordingModules(ScriptRecorder::State& state) : s_(state) {}
+    host::ModuleHandle find(const char* name) const override;
+    void* entryPoint(host::ModuleHandle module, const char* name) const override;
+
+private:
+    ScriptRecorder::State& s_;
+};
+
+class RecordingHost final : public host::Host {
+public:
+    explicit RecordingHost(ScriptRecorder::State& state) : s_(state) {}
+
+    host::ObjectHandle objectByName(const char* name) override;
+    int baseCount(host::ObjectHandle planet) override;
+    host::ObjectHandle baseByIndex(host::ObjectHandle planet, int index) override;
+    void objectName(host::ObjectHandle object, char* buffer, int size) override;
+    int basePadCount(host::ObjectHandle base) override;
+    bool basePadEquPos(host::ObjectHandle base, int pad, double* longitude, double* latitude,
+                       double* radius) override;
+    bool basePadStatus(host::ObjectHandle base, int pad, int* status) override;
+    host::NavHandle basePadNav(host::ObjectHandle base, int pad) override;
+    float navFrequency(host::NavHandle nav) override;
+    int navChannel(host::NavHandle nav) override;
+    double simTime() override;
+    host::Vessel* focusVessel() override;
+    host::ObjectHandle focusObject() override;
+    bool heading(host::ObjectHandle object, double* heading) override;
+    bool focusEquPos(double* longitude, double* latitude, double* radius) override;
+    int registerMfdMode(const host::MfdModeSpec& spec) override;
+    bool unregisterMfdMode(int modeId) override;
+    const host::LoadedModules& loadedModules() override;
+
+private:
+    ScriptRecorder::State& s_;
+};
+
+}  // namespace kst::tools
