@@ -56,7 +56,9 @@ TEST(NanText, ACutTextReturnsTheWholeShownLength) {
         char buffer[32] = "untouched";
         const int length = kst::win::cutWithoutNanDetail(whole.data(), buffer, c.count);
         EXPECT_EQ(length, c.length) << c.whole << " into " << c.count;
-        if (c.count > 0) EXPECT_STREQ(buffer, c.kept) << c.whole << " into " << c.count;
+        if (c.count > 0) {
+            EXPECT_STREQ(buffer, c.kept) << c.whole << " into " << c.count;
+        }
     }
 }
 
