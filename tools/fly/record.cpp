@@ -58,20 +58,23 @@ void ScriptRecorder::displayOpened(int display, int width_px, int height_px, boo
                   ", \"instance\": " + (instance ? "true" : "false") + "}");
 }
 
-void ScriptRecorder::keyPressed(int display, unsigned key, bool consumed) {
-    State& s = *state_;
+namespace {
+// A key or a button pressed on a display: the action line and the replay's answer to it.
+void recordPress(ScriptRecorder::State& s, const char* action, long long value, int display, bool consumed) {
+    const std::string field = std::string("\"") + action + "\"";
     s.beforeAction();
-    s.actionLine("{\"key\":" + std::to_string(key) + ",\"mfd\":" + std::to_string(display) + "}");
-    s.afterAction("{\"at\": " + std::to_string(s.line) + ", \"key\": " + std::to_string(key) +
+    s.actionLine("{" + field + ":" + std::to_string(value) + ",\"mfd\":" + std::to_string(display) + "}");
+    s.afterAction("{\"at\": " + std::to_string(s.line) + ", " + field + ": " + std::to_string(value) +
                   ", \"consumed\": " + (consumed ? "true" : "false") + "}");
+}
+}  // namespace
+
+void ScriptRecorder::keyPressed(int display, unsigned key, bool consumed) {
+    recordPress(*state_, "key", key, display, consumed);
 }
 
 void ScriptRecorder::buttonPressed(int display, int button, bool consumed) {
-    State& s = *state_;
-    s.beforeAction();
-    s.actionLine("{\"button\":" + std::to_string(button) + ",\"mfd\":" + std::to_string(display) + "}");
-    s.afterAction("{\"at\": " + std::to_string(s.line) + ", \"button\": " + std::to_string(button) +
-                  ", \"consumed\": " + (consumed ? "true" : "false") + "}");
+    recordPress(*state_, "button", button, display, consumed);
 }
 
 void ScriptRecorder::displayRedrawn(int display) {

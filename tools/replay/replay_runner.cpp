@@ -421,15 +421,13 @@ private:
     void key(const json& line) {
         onlyKeys(line, {"key", "mfd"}, "");
         const unsigned code = keyCode(line["key"]);
-        int id = host_.lowestOpenDisplay();
-        if (line.contains("mfd")) {
-            id = openDisplay(line["mfd"], "\"mfd\"");
-        } else if (id < 0) {
-            fail("no display is open for the key");
-        }
-        const bool consumed = host_.key(id, code);
+        const bool consumed = host_.key(displayFor(line, "key"), code);
         flushCalls();
-        write("{\"at\": " + std::to_string(host_.line) + ", \"key\": " + std::to_string(code) +
+        writeConsumed("key", code, consumed);
+    }
+
+    void writeConsumed(const char* action, long long value, bool consumed) {
+        write("{\"at\": " + std::to_string(host_.line) + ", \"" + action + "\": " + std::to_string(value) +
               ", \"consumed\": " + (consumed ? "true" : "false") + "}");
     }
 
@@ -447,8 +445,7 @@ private:
         const int id = displayFor(line, "button");
         const bool consumed = host_.button(id, bt, event);
         flushCalls();
-        write("{\"at\": " + std::to_string(host_.line) + ", \"button\": " + std::to_string(bt) +
-              ", \"consumed\": " + (consumed ? "true" : "false") + "}");
+        writeConsumed("button", bt, consumed);
     }
 
     void buttons(const json& line) {
