@@ -45,6 +45,7 @@ public:
     void setAttitudeLinLevel(int, double) override {}
     void activateNavmode(int) override {}
     void deactivateNavmode(int) override {}
+    void setHoverHoldAltitude(double, bool) override {}
     void setNavReceiver(int, int) override {}
 };
 

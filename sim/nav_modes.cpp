@@ -46,10 +46,13 @@ void horizonLevel(const NavModeInput& in, NavModeOutput& out) {
     }
 }
 
+// Above the ground the error is the height over the terrain under the vessel this step; the
+// speed it damps stays the radial speed (host-facts.md names no other for the terrain flag).
 void holdAltitude(NavModeState& state, const NavModeInput& in, NavModeOutput& out) {
     const double v = in.radialSpeed_mps;
+    const double held_m = state.holdAboveGround ? in.altitude_m - in.groundElevation_m : in.altitude_m;
     const double targetSpeed =
-        std::clamp(-kHoldSpeedGain * (in.altitude_m - state.holdAltitude_m), -kHoldSpeedCap_mps, kHoldSpeedCap_mps);
+        std::clamp(-kHoldSpeedGain * (held_m - state.holdAltitude_m), -kHoldSpeedCap_mps, kHoldSpeedCap_mps);
     const double wantedAccel = targetSpeed - v;
     const double measuredAccel = (v - state.previousRadialSpeed_mps) / in.step_s;
     state.previousRadialSpeed_mps = v;
@@ -68,9 +71,10 @@ void activateNavMode(NavModeState& state, int mode, double altitude_m, double ra
     if (mode == 0) {
         state.activeBits = 0;
     } else if (mode == kNavHoldAltitude) {
-        // Activating again captures the altitude anew.
+        // Activating again captures the mean-radius altitude anew.
         state.activeBits |= bit(mode);
         state.holdAltitude_m = altitude_m;
+        state.holdAboveGround = false;
         state.previousRadialSpeed_mps = radialSpeed_mps;
     } else if (mode >= 1 && mode <= 6 && !navModeActive(state, mode)) {
         std::uint32_t keep = state.activeBits & ~kExclusiveModes;
@@ -81,6 +85,11 @@ void activateNavMode(NavModeState& state, int mode, double altitude_m, double ra
 
 void deactivateNavMode(NavModeState& state, int mode) {
     if (mode >= 1 && mode <= 7) state.activeBits &= ~bit(mode);
+}
+
+void setHoldAltitudeTarget(NavModeState& state, double target_m, bool aboveGround) {
+    state.holdAltitude_m = target_m;
+    state.holdAboveGround = aboveGround;
 }
 
 NavModeOutput navModeLaws(NavModeState& state, const NavModeInput& in) {

@@ -16,6 +16,7 @@ constexpr int kNavHoldAltitude = 7;
 struct NavModeState {
     std::uint32_t activeBits = 0;
     double holdAltitude_m = 0.0;
+    bool holdAboveGround = false;  // the target is a height above the ground, not the mean radius
     double previousRadialSpeed_mps = 0.0;
 };
 
@@ -23,7 +24,8 @@ struct NavModeInput {
     double pitch = 0.0;
     double bank = 0.0;
     Vector3d angularVelocity_radps = Vector3d::Zero();  // host sense
-    double altitude_m = 0.0;
+    double altitude_m = 0.0;          // above the mean radius
+    double groundElevation_m = 0.0;   // of the terrain under the vessel
     double radialSpeed_mps = 0.0;
     double mass_kg = 0.0;
     Vector3d pmi_m2 = Vector3d::Ones();
@@ -45,6 +47,9 @@ struct NavModeOutput {
 bool navModeActive(const NavModeState& state, int mode);
 void activateNavMode(NavModeState& state, int mode, double altitude_m, double radialSpeed_mps);
 void deactivateNavMode(NavModeState& state, int mode);
+// Hold altitude's target, above the ground or the mean radius; it neither switches the mode on
+// nor off. Activating the mode afterwards captures the mean-radius altitude again.
+void setHoldAltitudeTarget(NavModeState& state, double target_m, bool aboveGround);
 
 NavModeOutput navModeLaws(NavModeState& state, const NavModeInput& in);
 

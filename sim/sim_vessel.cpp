@@ -128,7 +128,7 @@ void SimVessel::step(double simTime_s, double step_s) {
 
 void SimVessel::applyNavModes(double step_s) {
     const NavModeOutput out =
-        navModeLaws(nav_, {flight_.pitch, flight_.bank, flight_.angularVelocity_radps, flight_.altitude_m,
+        navModeLaws(nav_, {flight_.pitch, flight_.bank, flight_.angularVelocity_radps, flight_.altitude_m, ground_m_,
                            flight_.radialSpeed_mps, mass(), spec_.pmi_m2, step_s, &thrusters_});
     if (out.pitchUp != 0.0) thrusters_.addOverride(kGroupPitchUp, out.pitchUp);
     if (out.pitchDown != 0.0) thrusters_.addOverride(kGroupPitchDown, out.pitchDown);

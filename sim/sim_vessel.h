@@ -99,6 +99,9 @@ public:
     void setAttitudeLinLevel(int axis, double level) override { thrusters_.setAttitudeLinLevel(axis, level); }
     void activateNavmode(int mode) override;
     void deactivateNavmode(int mode) override { deactivateNavMode(nav_, mode); }
+    void setHoverHoldAltitude(double target_m, bool aboveGround) override {
+        setHoldAltitudeTarget(nav_, target_m, aboveGround);
+    }
     void setNavReceiver(int receiver, int channel) override;
 
     // Object positions for relativePosition: the host registers a resolver for its handles.

@@ -34,7 +34,7 @@ void climbToHoldAltitude(host::Vessel& vessel) {
     } else if (vessel.navmodeActive(kHoldAltitude)) {
         autopilot.APpreset = kTurnToBase;  // the rest of this frame still runs as lift-off
     } else {
-        vessel.activateNavmode(kHoldAltitude);
+        holdHeightAboveGround(vessel);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "guidance/commands.h"
+#include "guidance/driver.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
 #include "state/autopilot_state.h"
@@ -53,7 +54,7 @@ constexpr double kHandoverSpeed_mps = 10.0;
 
 constexpr double kAileronGain = 10.0;
 
-// Hover group caps the sink rate; hold altitude takes over below 200 m.
+// Hover group caps the sink rate; below 200 m hold altitude keeps the height above the ground.
 constexpr double kHoverHighBand_m = 1000.0;
 constexpr double kHoverMidBand_m = 220.0;
 constexpr double kHoldAltitudeBelow_m = 200.0;
@@ -172,7 +173,7 @@ void capSinkRate(host::Vessel& vessel, const NavSnapshot& nav) {
             cmd::setThrusterGroupLevel(vessel, kHoverGroup, -kMidSinkCap_mps - nav.vsi);
         }
     } else if (vessel.heightAboveGround() < kHoldAltitudeBelow_m) {
-        if (!vessel.navmodeActive(kHoldAltitude)) vessel.activateNavmode(kHoldAltitude);
+        if (!vessel.navmodeActive(kHoldAltitude)) holdHeightAboveGround(vessel);
     }
 }
 

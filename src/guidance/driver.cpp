@@ -57,6 +57,11 @@ void ensureHorizonLevel(host::Vessel& vessel) {
     if (!vessel.navmodeActive(kHorizonLevel)) vessel.activateNavmode(kHorizonLevel);
 }
 
+void holdHeightAboveGround(host::Vessel& vessel) {
+    vessel.activateNavmode(kHoldAltitude);
+    vessel.setHoverHoldAltitude(vessel.heightAboveGround(), true);
+}
+
 void touchdownCheck(host::Vessel& vessel, int resultMode) {
     if (!vessel.groundContact()) return;
     vessel.deactivateNavmode(kHoldAltitude);

@@ -12,8 +12,8 @@ namespace kst {
 namespace {
 
 // Hover hold: above 1000 m the hover group acts only against a sink beyond 49 m/s, between
-// 220 m and 1000 m against a sink beyond 9 m/s; below 200 m hold altitude keeps the height;
-// from 200 m to 220 m nothing is commanded.
+// 220 m and 1000 m against a sink beyond 9 m/s; below 200 m hold altitude keeps the height
+// above the ground; from 200 m to 220 m nothing is commanded.
 constexpr double kHoldHighBand_m = 1000.0;
 constexpr double kHoldMidBand_m = 220.0;
 constexpr double kHoldAltitudeBelow_m = 200.0;
@@ -37,7 +37,7 @@ void hoverHold(host::Vessel& vessel, double vsi) {
             cmd::setThrusterGroupLevel(vessel, kHoverGroup, -kMidSinkCap_mps - vsi);
         }
     } else if (altitude < kHoldAltitudeBelow_m) {
-        if (!vessel.navmodeActive(kHoldAltitude)) vessel.activateNavmode(kHoldAltitude);
+        if (!vessel.navmodeActive(kHoldAltitude)) holdHeightAboveGround(vessel);
     }
 }
 

@@ -75,6 +75,11 @@ public:
     virtual void setAttitudeLinLevel(int axis, double level) = 0;
     virtual void activateNavmode(int mode) = 0;
     virtual void deactivateNavmode(int mode) = 0;
+    // Hold altitude's target: with `aboveGround` the height above the ground under the vessel,
+    // which the held vessel then follows as the ground rises and falls; without it the altitude
+    // above the mean radius. Activating hold altitude takes the mean-radius altitude of that
+    // moment and drops the ground reference, so a target above the ground is set after it.
+    virtual void setHoverHoldAltitude(double target_m, bool aboveGround) = 0;
     virtual void setNavReceiver(int receiver, int channel) = 0;
 };
 

@@ -28,10 +28,11 @@ TEST_F(DepartureTest, LiftoffRaisesHoverUntilTheHostReportsFullLevel) {
 }
 
 TEST_F(DepartureTest, LiftoffEngagesHoldAltitudeThenHandsOverWithoutEndingTheFrame) {
-    v.altitude = 200.0;
+    v.elevation = 1400.0;  // an upland pad: hold altitude keeps the 200 m above the ground
+    v.altitude = 1600.0;
     setHeadingDeg(90.0);
     frame(kLiftoff);
-    EXPECT_EQ(navmodeSwitches(), (std::vector<std::string>{"+2", "+7"}));
+    EXPECT_EQ(navmodeSwitches(), (std::vector<std::string>{"+2", "+7", "=200"}));
     EXPECT_EQ(autopilot.APpreset, kLiftoff);
     EXPECT_TRUE(levels("IncThrusterGroupLevel", kHoverGroup).empty());
 

@@ -220,7 +220,8 @@ class DescentSinkCap : public DescentTest, public ::testing::WithParamInterface<
 
 TEST_P(DescentSinkCap, HoverCapsTheSinkAndHoldAltitudeTakesOverLow) {
     const HoverCase c = GetParam();
-    v.altitude = c.altitude;
+    v.elevation = 1000.0;  // upland: every band is a height above the ground
+    v.altitude = c.altitude + v.elevation;
     setSpeeds(0.0, -20.0, c.groundSpeed);
     v.navmodes[kHoldAltitude] = c.holdAltitudeOn;
     v.navmodes[kHorizonLevel] = true;
@@ -228,7 +229,7 @@ TEST_P(DescentSinkCap, HoverCapsTheSinkAndHoldAltitudeTakesOverLow) {
     EXPECT_EQ(lastHover(), c.hover);
     std::vector<std::string> holdSwitches;
     for (const std::string& s : navmodeSwitches()) {
-        if (s.back() == '7') holdSwitches.push_back(s);
+        if (s.back() == '7' || s.front() == '=') holdSwitches.push_back(s);
     }
     EXPECT_EQ(holdSwitches, c.navmodes);
 }
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HoverCase{1000.0, 50.0, true, std::nullopt, {}},
                       HoverCase{220.0, 50.0, false, std::nullopt, {}},
                       HoverCase{200.0, 50.0, false, std::nullopt, {}},
-                      HoverCase{199.0, 50.0, false, std::nullopt, {"+7"}},
+                      HoverCase{199.0, 50.0, false, std::nullopt, {"+7", "=199"}},
                       HoverCase{199.0, 50.0, true, std::nullopt, {}}));
 
 TEST_F(DescentTest, HandsOverBelowTenMetresPerSecond) {

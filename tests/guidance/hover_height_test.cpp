@@ -10,9 +10,10 @@ namespace {
 
 class HoverHeightTest : public ModeTest {
 protected:
-    // One run of the control alone, as the last step of a hover-phase frame.
+    // One run of the control alone, as the last step of a hover-phase frame, at `altitude`
+    // above the ground.
     void control(double altitude, double vsi, HoverVariant variant) {
-        v.altitude = altitude;
+        v.altitude = altitude + v.elevation;
         host.clearCalls();
         hoverHeightControl(*host.focusVessel(), vsi, variant);
     }
@@ -33,6 +34,7 @@ class HoverHold : public HoverHeightTest, public ::testing::WithParamInterface<H
 
 TEST_P(HoverHold, BandsWithoutClearance) {
     const HoldCase c = GetParam();
+    v.elevation = 1000.0;  // upland: every band is a height above the ground
     v.navmodes[kHoldAltitude] = c.holdAltitudeOn;
     for (HoverVariant variant : {HoverVariant::Approach, HoverVariant::PadLanding}) {
         control(c.altitude, -10.0, variant);
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, HoverHold,
                                            HoldCase{220.5, false, 1.0, {}},
                                            HoldCase{220.0, false, std::nullopt, {}},
                                            HoldCase{200.0, false, std::nullopt, {}},
-                                           HoldCase{199.5, false, std::nullopt, {"+7"}},
+                                           HoldCase{199.5, false, std::nullopt, {"+7", "=199.5"}},
                                            HoldCase{199.5, true, std::nullopt, {}}));
 
 TEST_F(HoverHeightTest, HoverHoldSendsItsFormulasUnlimited) {

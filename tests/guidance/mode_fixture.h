@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,10 +100,18 @@ protected:
     std::optional<double> lastYaw() const { return last("SetAttitudeRotLevel", kYawAxis); }
     std::optional<double> lastLin(int axis) const { return last("SetAttitudeLinLevel", axis); }
 
-    // Navigation-mode switches of this frame, in order, as "+7" (on) and "-2" (off).
+    // Navigation-mode switches of this frame, in order, as "+7" (on) and "-2" (off), and hold
+    // altitude's targets as "=199.5" (above the ground) or "=199.5 mean radius".
     std::vector<std::string> navmodeSwitches() const {
         std::vector<std::string> found;
         for (const replay::Call& c : host.calls()) {
+            if (c.call == "SetHoverHoldAltitude") {
+                std::ostringstream target;
+                target << '=' << std::get<double>(c.args[0])
+                       << (std::get<replay::BoolArg>(c.args[1]).value ? "" : " mean radius");
+                found.push_back(target.str());
+                continue;
+            }
             const char sign = c.call == "ActivateNavmode" ? '+' : c.call == "DeactivateNavmode" ? '-' : 0;
             if (sign == 0) continue;
             std::string entry(1, sign);

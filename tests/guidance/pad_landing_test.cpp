@@ -141,7 +141,7 @@ TEST_F(PadLandingTest, GroundContactWithoutAlignmentDoesNotLand) {
     v.navmodes[kHoldAltitude] = false;
     frame(kPadLanding);
     EXPECT_EQ(autopilot.APpreset, kPadLanding);
-    EXPECT_EQ(navmodeSwitches(), std::vector<std::string>{"+7"});
+    EXPECT_EQ(navmodeSwitches(), (std::vector<std::string>{"+7", "=0"}));
 
     setPadOffsets(0.0000003, 0.0000003);
     frame(kPadLanding);

@@ -144,20 +144,52 @@ TEST_F(OnTerrain, ADroppedVesselSettlesOnThePlateauNotTheMeanRadius) {
 }
 
 // The host's hold-altitude mode keeps the altitude above the mean radius it found when it was
-// switched on, whatever the ground below does: here the vessel drifts off the plateau's edge.
-TEST_F(OnTerrain, HoldAltitudeKeepsTheMeanRadiusAltitudeOverFallingGround) {
-    const Point start = travel(reference(edwards_), 135 * kDeg, 20e3);
-    FlyingVessel f(test::inFlight(300, 150.0, 135, start.latitude / kDeg, start.longitude / kDeg), defaultVessel(),
-                   world());
-    const double ground0 = f.vessel->terrainElevation_m();
-    const double altitude0 = f.vessel->flight().altitude_m;
-    f.vessel->setThrusterGroupLevel(2, 0.6);
-    f.vessel->activateNavmode(2);
-    f.vessel->activateNavmode(7);
+// switched on, whatever the ground below does; with the target set above the ground after
+// the activation it keeps the height over the terrain instead. Activating after setting the
+// target captures the mean-radius altitude again.
+struct HoldCase {
+    const char* name;
+    double startFromEdwards_m;  // along the bearing 135 degrees
+    double headingDeg;          // 135: off the plateau's edge; 315: up onto it
+    enum Order { ActivateOnly, ActivateThenAboveGround, AboveGroundThenActivate } order;
+    bool keepsHeightAboveGround;
+};
+
+class HoldAltitudeOnTerrain : public OnTerrain, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HoldAltitudeOnTerrain, KeepsTheAltitudeOfItsTarget) {
+    const HoldCase& c = GetParam();
+    const Point start = travel(reference(edwards_), 135 * kDeg, c.startFromEdwards_m);
+    FlyingVessel f(test::inFlight(300, 150.0, c.headingDeg, start.latitude / kDeg, start.longitude / kDeg),
+                   defaultVessel(), world());
+    SimVessel& v = *f.vessel;
+    const double ground0 = v.terrainElevation_m();
+    const double altitude0 = v.flight().altitude_m;
+    v.setThrusterGroupLevel(2, 0.6);
+    v.activateNavmode(2);
+    if (c.order == HoldCase::AboveGroundThenActivate) v.setHoverHoldAltitude(300.0, true);
+    v.activateNavmode(7);
+    if (c.order == HoldCase::ActivateThenAboveGround) v.setHoverHoldAltitude(300.0, true);
     f.run(120);
-    EXPECT_LT(f.vessel->terrainElevation_m(), ground0 - 200.0);
-    EXPECT_NEAR(f.vessel->flight().altitude_m, altitude0, 20.0);
+    EXPECT_GT(std::fabs(v.terrainElevation_m() - ground0), 200.0);  // the ground did move
+    if (c.keepsHeightAboveGround) {
+        // The law trails the ground by the climb rate it needs over its gain of 0.1 /s.
+        const double lagBound_m = Terrain::kMaxSlope * 150.0 / 0.1;
+        EXPECT_NEAR(v.heightAboveGround(), 300.0, lagBound_m);
+    } else {
+        EXPECT_NEAR(v.flight().altitude_m, altitude0, 20.0);
+    }
+    EXPECT_TRUE(v.navmodeActive(7));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, HoldAltitudeOnTerrain,
+    ::testing::Values(HoldCase{"MeanRadiusOverFallingGround", 20e3, 135, HoldCase::ActivateOnly, false},
+                      HoldCase{"GroundOverFallingGround", 20e3, 135, HoldCase::ActivateThenAboveGround, true},
+                      HoldCase{"GroundOverRisingGround", 38e3, 315, HoldCase::ActivateThenAboveGround, true},
+                      HoldCase{"ActivationDropsTheGroundTarget", 20e3, 135, HoldCase::AboveGroundThenActivate,
+                               false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kst::sim

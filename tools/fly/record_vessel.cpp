@@ -154,6 +154,11 @@ void RecordingVessel::deactivateNavmode(int mode) {
     s_.vessel->deactivateNavmode(mode);
     s_.commanded(s_.navmodes.at(mode, {}), 0.0);
 }
+// The script host answers no query from the target: the record has nothing to fix.
+void RecordingVessel::setHoverHoldAltitude(double target_m, bool aboveGround) {
+    s_.logVessel("SetHoverHoldAltitude", target_m, replay::BoolArg{aboveGround});
+    s_.vessel->setHoverHoldAltitude(target_m, aboveGround);
+}
 void RecordingVessel::setNavReceiver(int receiver, int channel) {
     s_.logVessel("SetNavRecv", receiver, channel);
     s_.vessel->setNavReceiver(receiver, channel);

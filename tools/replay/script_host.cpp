@@ -237,6 +237,10 @@ public:
         log("DeactivateNavmode", {mode});
         data.navmodes[mode] = false;
     }
+    // No query answers the target, so the host only logs it.
+    void setHoverHoldAltitude(double target_m, bool aboveGround) override {
+        log("SetHoverHoldAltitude", {target_m, BoolArg{aboveGround}});
+    }
     void setNavReceiver(int receiver, int channel) override {
         log("SetNavRecv", {receiver, channel});
         if (receiver == 0) data.navRecv = channel;

@@ -62,6 +62,9 @@ bool VESSEL::DeactivateNavmode(int mode) {
     command(this, KST_DEACTIVATE_NAVMODE, mode);
     return true;
 }
+void VESSEL::SetHoverHoldAltitude(double alt, bool terrainalt) {
+    command(this, KST_SET_HOVER_HOLD, terrainalt ? 1 : 0, alt);
+}
 DWORD VESSEL::GetNavRecv(DWORD n) const {
     return static_cast<DWORD>(scalar(this, KST_NAVRECV, static_cast<int>(n)));
 }

@@ -22,7 +22,8 @@ enum KstVesselScalar {
 enum KstVesselVector { KST_HORIZON_AIRSPEED, KST_ANGULAR_VEL, KST_RELATIVE_POS };
 enum KstVesselCommand {
     KST_SET_ENGINE, KST_INC_ENGINE, KST_SET_GROUP, KST_INC_GROUP, KST_SET_SURFACE,
-    KST_SET_ROT, KST_SET_LIN, KST_ACTIVATE_NAVMODE, KST_DEACTIVATE_NAVMODE, KST_SET_NAVRECV
+    KST_SET_ROT, KST_SET_LIN, KST_ACTIVATE_NAVMODE, KST_DEACTIVATE_NAVMODE, KST_SET_NAVRECV,
+    KST_SET_HOVER_HOLD  /* index: the terrain flag (0 or 1), value: the target */
 };
 
 /* One argument of a call into the stand-in XRSound.dll, as the plug-in passed it. */

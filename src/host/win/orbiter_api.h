@@ -76,6 +76,7 @@ public:
     bool GetNavmodeState(int mode);
     bool ActivateNavmode(int mode);
     bool DeactivateNavmode(int mode);
+    void SetHoverHoldAltitude(double alt, bool terrainalt);  // not in the 2010 host
     DWORD GetNavRecv(DWORD n) const;
     bool SetNavRecv(DWORD n, DWORD ch) const;
     float GetNavRecvFreq(DWORD n) const;

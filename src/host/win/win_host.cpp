@@ -82,6 +82,9 @@ void WinVessel::setAttitudeRotLevel(int axis, double level) { v_->SetAttitudeRot
 void WinVessel::setAttitudeLinLevel(int axis, double level) { v_->SetAttitudeLinLevel(axis, level); }
 void WinVessel::activateNavmode(int mode) { v_->ActivateNavmode(mode); }
 void WinVessel::deactivateNavmode(int mode) { v_->DeactivateNavmode(mode); }
+void WinVessel::setHoverHoldAltitude(double target_m, bool aboveGround) {
+    v_->SetHoverHoldAltitude(target_m, aboveGround);
+}
 void WinVessel::setNavReceiver(int receiver, int channel) {
     v_->SetNavRecv(static_cast<DWORD>(receiver), static_cast<DWORD>(channel));
 }

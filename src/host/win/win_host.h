@@ -42,6 +42,7 @@ public:
     void setAttitudeLinLevel(int axis, double level) override;
     void activateNavmode(int mode) override;
     void deactivateNavmode(int mode) override;
+    void setHoverHoldAltitude(double target_m, bool aboveGround) override;
     void setNavReceiver(int receiver, int channel) override;
 
 private:

@@ -137,6 +137,7 @@ void vesselCommand(void* v, KstVesselCommand command, int index, double value) {
         case KST_ACTIVATE_NAVMODE: s.activateNavmode(index); break;
         case KST_DEACTIVATE_NAVMODE: s.deactivateNavmode(index); break;
         case KST_SET_NAVRECV: s.setNavReceiver(index, static_cast<int>(value)); break;
+        case KST_SET_HOVER_HOLD: s.setHoverHoldAltitude(value, index != 0); break;
     }
 }
 
