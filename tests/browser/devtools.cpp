@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +29,55 @@ std::optional<std::string> findChromium() {
     return std::nullopt;
 }
 
+namespace {
+
+// The environment with the home, the temporary folder and the XDG folders moved into `folder`:
+// the browser's crash reports, settings and socket files stay out of the user's folders.
+// (The folder's path must be short: the browser's sockets go in its tmp.)
+std::vector<std::string> environmentIn(const fs::path& folder) {
+    const std::pair<const char*, fs::path> moved[] = {
+        {"HOME", folder / "home"},
+        {"TMPDIR", folder / "tmp"},
+        {"XDG_CONFIG_HOME", folder / "home" / ".config"},
+        {"XDG_CACHE_HOME", folder / "home" / ".cache"},
+        {"XDG_DATA_HOME", folder / "home" / ".local" / "share"},
+        {"XDG_RUNTIME_DIR", folder / "tmp"},
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const bool replaced = std::any_of(std::begin(moved), std::end(moved), [&](const auto& m) {
+            return entry.starts_with(std::string(m.first) + "=");
+        });
+        if (!replaced) env.push_back(entry);
+    }
+    for (const auto& [name, path] : moved) {
+        fs::create_directories(path);
+        env.push_back(std::string(name) + "=" + path.string());
+    }
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> all;
+    for (std::string& t : texts) all.push_back(t.data());
+    all.push_back(nullptr);
+    return all;
+}
+
+}  // namespace
+
+TemporaryFolder::TemporaryFolder() {
+    std::string name = (fs::temp_directory_path() / "kst-browser-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    path = name;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
 Browser::Browser(const std::string& executable, const fs::path& profile) {
     ::signal(SIGPIPE, SIG_IGN);  // a browser gone shows as a failed write, not a dead test
     int commands[2], replies[2];
@@ -38,9 +88,9 @@ Browser::Browser(const std::string& executable, const fs::path& profile) {
                                      "--user-data-dir=" + profile.string(), "about:blank"};
     // The sandbox will not start as root; users' runs keep it.
     if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointers(args);
+    std::vector<std::string> env = environmentIn(folder_.path);
+    std::vector<char*> envp = pointers(env);
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -51,7 +101,7 @@ Browser::Browser(const std::string& executable, const fs::path& profile) {
         ::dup2(quiet, STDOUT_FILENO);
         ::dup2(quiet, STDERR_FILENO);
         for (int fd = 5; fd < 256; ++fd) ::close(fd);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(commands[0]);

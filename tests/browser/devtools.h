@@ -17,9 +17,20 @@ namespace kst::testing {
 // The browser to test with: $KST_CHROMIUM, else chromium on PATH; none if neither is there.
 std::optional<std::string> findChromium();
 
+// A folder of its own in the temporary folder, removed with everything in it at the end.
+struct TemporaryFolder {
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    std::filesystem::path path;
+};
+
 class Browser {
 public:
-    // Starts the browser headless with a fresh profile in `profile`; throws if it will not start.
+    // Starts the browser headless with a fresh profile in `profile`, and its home and temporary
+    // folder in a temporary folder of its own, removed when it is closed; throws if it will not
+    // start.
     Browser(const std::string& executable, const std::filesystem::path& profile);
     ~Browser();
     Browser(const Browser&) = delete;
@@ -49,6 +60,7 @@ private:
     void send(const nlohmann::json& message);
     nlohmann::json receive();  // the next message
 
+    TemporaryFolder folder_;  // first: it outlives the browser
     pid_t pid_ = -1;
     int toBrowser_ = -1, fromBrowser_ = -1;
     int nextId_ = 1;

@@ -40,10 +40,13 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 [ -x "$kst" ] || { echo "standin-test: no Linux kst at $kst (build the release preset first)"; exit 1; }
 [ -x "$wine" ] || { echo "standin-test: wine64 is not installed"; exit 1; }
 
-export WINEPREFIX WINEDEBUG=-all DISPLAY= WAYLAND_DISPLAY=
-WINEPREFIX=$(mktemp -d)
+# Wine gets a home, a temporary folder (its server's socket folder goes there) and a prefix of
+# its own inside one temporary folder, removed at the end: the run leaves nothing in the user's
+# home or temporary folder.
 work=$(mktemp -d)
-cleanup() { "$wineserver" -k 2>/dev/null; rm -rf "$WINEPREFIX" "$work"; }
+mkdir "$work/home" "$work/tmp" "$work/prefix"
+export HOME=$work/home TMPDIR=$work/tmp WINEPREFIX=$work/prefix WINEDEBUG=-all DISPLAY= WAYLAND_DISPLAY=
+cleanup() { "$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
 # Wine's first start makes the prefix; its notes go to the terminal, not into a log.
