@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
 
 #include "sim/earth.h"
 
@@ -21,13 +24,82 @@ double fall(double x) {
 }
 constexpr double kFallSteepest = 1.5;
 
+// The most a world may ask of a base's elevation, for a first cheap look at a pair.
+constexpr double kHighestBase_m = 9000.0;
+
+struct BaseExtent {
+    std::vector<Eigen::Vector3d> points;  // reference point and pads, unit vectors
+    double radius_m = 0.0;                // of the farthest pad from the reference point
+};
+
+BaseExtent extentOf(const Base& b) {
+    BaseExtent e;
+    e.points.push_back(unitVector(b.longitude, b.latitude));
+    for (const Pad& pad : b.pads) {
+        e.points.push_back(unitVector(pad.longitude, pad.latitude));
+        e.radius_m = std::max(e.radius_m, surfaceDistance_m(e.points.front(), e.points.back()));
+    }
+    return e;
+}
+
+double nearest_m(const BaseExtent& a, const BaseExtent& b) {
+    double nearest = HUGE_VAL;
+    for (const Eigen::Vector3d& p : a.points) {
+        for (const Eigen::Vector3d& q : b.points) nearest = std::min(nearest, surfaceDistance_m(p, q));
+    }
+    return nearest;
+}
+
+double neededApart_m(double elevationDifference_m) {
+    return 2.0 * Terrain::kPlateauMargin_m + elevationDifference_m / Terrain::kMaxSlope;
+}
+
+std::string km(double metres) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f km", metres / 1000.0);
+    return text;
+}
+
+std::string metres(double value) {
+    std::ostringstream text;
+    text << value << " m";
+    return text.str();
+}
+
 }  // namespace
+
+void checkBasesStandApart(const std::vector<Base>& bases, const std::string& world) {
+    std::vector<BaseExtent> extents;
+    extents.reserve(bases.size());
+    for (const Base& b : bases) extents.push_back(extentOf(b));
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        for (std::size_t j = i + 1; j < bases.size(); ++j) {
+            const double difference_m = std::fabs(bases[i].elevation_m - bases[j].elevation_m);
+            if (difference_m == 0.0) continue;
+            // Far enough apart whatever their elevations: one dot product decides most pairs.
+            const double bound = (neededApart_m(kHighestBase_m) + extents[i].radius_m + extents[j].radius_m) /
+                                 kEarthRadius_m;
+            if (bound < kPi && extents[i].points.front().dot(extents[j].points.front()) < std::cos(bound)) continue;
+            const double apart_m = nearest_m(extents[i], extents[j]);
+            const double needed_m = neededApart_m(difference_m);
+            if (apart_m >= needed_m) continue;
+            throw std::runtime_error(world + ": bases '" + bases[i].name + "' (" + metres(bases[i].elevation_m) +
+                                     ") and '" + bases[j].name + "' (" + metres(bases[j].elevation_m) + ") are " +
+                                     km(apart_m) + " apart; bases " + metres(difference_m) +
+                                     " apart in elevation need " + km(needed_m) +
+                                     " between their pads (each stands on flat ground " +
+                                     km(Terrain::kPlateauMargin_m) + " around, and the ground between climbs at most " +
+                                     metres(Terrain::kMaxSlope * 1000.0) + " a kilometre)");
+        }
+    }
+}
 
 Terrain::Terrain(const std::vector<Base>& bases) {
     double highest_m = 0.0;
     for (const Base& b : bases) highest_m = std::max(highest_m, b.elevation_m);
     flat_ = highest_m <= 0.0;
     if (flat_) return;
+    checkBasesStandApart(bases, "the world");
     for (const Base& b : bases) {
         Plateau p;
         p.elevation_m = b.elevation_m;

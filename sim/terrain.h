@@ -4,9 +4,12 @@
 // the mean radius. Where bases lie a few tens of kilometres apart their skirts overlap and the
 // higher ground wins; slopes rising from each plateau at the steepest gradient cap it, so that
 // a lower base next to a higher one keeps its plateau flat and the ground between them runs
-// continuously from one to the other.
+// continuously from one to the other. Bases whose flat ground would meet at different
+// elevations are refused (checkBasesStandApart): a pad always stands on the ground a vessel
+// lands on.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <Eigen/Core>
@@ -23,6 +26,7 @@ public:
     static constexpr double kMaxSlope = 0.03;
 
     Terrain() = default;  // the mean-radius sphere everywhere
+    // Throws as checkBasesStandApart does.
     explicit Terrain(const std::vector<Base>& bases);
 
     // Height of the ground above the mean radius at a longitude and latitude (radians).
@@ -39,5 +43,13 @@ private:
     std::vector<Plateau> plateaus_;
     bool flat_ = true;
 };
+
+// Each base's flat ground reaches kPlateauMargin_m beyond its pads and reference point, and the
+// ground between two bases climbs at most kMaxSlope: two bases at different elevations need
+// twice the margin plus the climb between their nearest points, or the lower one's ground
+// would cut into the higher one's and leave its pads in the air. Throws std::runtime_error
+// naming `world`, both bases, their elevations, how far apart they are and how far they need
+// to be.
+void checkBasesStandApart(const std::vector<Base>& bases, const std::string& world);
 
 }  // namespace kst::sim

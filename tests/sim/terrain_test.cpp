@@ -60,6 +60,48 @@ TEST(Terrain, EachBaseStandsFlatAtItsOwnElevation) {
     }
 }
 
+// A pad always stands on the ground a vessel lands on: bases whose flat ground would meet at
+// different elevations are refused, naming both and the figures; bases far enough apart, or at
+// one elevation side by side, each stand at their own elevation.
+TEST(Terrain, BasesWhoseFlatGroundWouldMeetAtDifferentElevationsAreRefused) {
+    // One pad on the reference point, on the 20th parallel, where a degree of longitude is 104.5 km.
+    const auto base = [](const char* name, double longitudeDeg, double elevation_m) {
+        return Base{name, longitudeDeg * kDeg, 20 * kDeg, elevation_m, {Pad{longitudeDeg * kDeg, 20 * kDeg}}};
+    };
+    struct Case {
+        const char* name;
+        std::vector<Base> bases;
+        const char* refusal;  // empty: the world is taken
+    };
+    const Case cases[] = {
+        {"a peak 4.9 km from a base at the mean radius",
+         {base("Peak", 10, 9000), base("Foot", 10.047, 0)},
+         "the world: bases 'Peak' (9000 m) and 'Foot' (0 m) are 4.9 km apart; bases 9000 m apart in elevation need "
+         "320.0 km between their pads"},
+        {"two elevations at one spot", {base("Upper", 10, 500), base("Lower", 10, 400)},
+         "bases 'Upper' (500 m) and 'Lower' (400 m) are 0.0 km apart"},
+        {"flat grounds apart but the slope between too steep", {base("Hill", 10, 500), base("Shore", 10.287, 0)},
+         "'Hill' (500 m) and 'Shore' (0 m) are 30.0 km apart; bases 500 m apart in elevation need 36.7 km"},
+        {"far enough apart for the slope", {base("Hill", 10, 500), base("Shore", 10.383, 0)}, ""},
+        {"one elevation side by side", {base("East", 10, 500), base("West", 10.01, 500)}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string refusal;
+        try {
+            const Terrain terrain(c.bases);
+            for (const Base& b : c.bases) EXPECT_EQ(terrain.elevation_m(b.longitude, b.latitude), b.elevation_m) << b.name;
+        } catch (const std::runtime_error& e) {
+            refusal = e.what();
+        }
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(refusal, "");
+        } else {
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        }
+    }
+}
+
 // Walks in 100 m steps: no step, no slope steeper than the terrain's steepest, and the ground
 // back at the mean radius at the far end.
 struct Walk {

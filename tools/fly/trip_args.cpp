@@ -11,6 +11,7 @@
 
 #include "common/number_option.h"
 #include "common/number_text.h"
+#include "sim/terrain.h"
 
 namespace kst::tools {
 namespace {
@@ -236,6 +237,7 @@ TripSetup makeSetup(const TripArgs& a, LoadedFiles* loaded) {
     if (a.flat) {
         for (sim::Base& b : s.bases) b.elevation_m = 0.0;
     }
+    sim::checkBasesStandApart(s.bases, a.worldFile.empty() ? "the built-in world" : "world file '" + a.worldFile + "'");
     s.host = a.host == "2024" ? sim::HostGeneration::Host2024 : sim::HostGeneration::Host2016;
     s.to = parsePlace(a.to, s.bases);
     if (!a.airborne.empty()) {
