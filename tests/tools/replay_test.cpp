@@ -179,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLine{"{\"step\": 1", "not valid JSON"},
         BadLine{"[1, 2]", "a line must be a JSON object"},
+        BadLine{"{\"step\": 1, \"step\": 2}", "duplicate key \"step\""},
+        BadLine{"{\"vessel\": {\"altitude\": 1, \"altitude\": 2}}", "duplicate key \"altitude\""},
         BadLine{"{\"fly\": 1}", "no known action (unknown key \"fly\")"},
         BadLine{"{\"step\": 1, \"speed\": 2}", "unknown key \"speed\""},
         BadLine{"{\"step\": 1, \"dump\": true}", "more than one action: \"step\" and \"dump\""},

@@ -1,6 +1,7 @@
 #include "common/line_reader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,8 @@ bool readLine(std::istream& in, std::string& line, std::size_t maxBytes) {
         int c = Traits::eof();
         try {
             c = buffer->sbumpc();
+        } catch (const InputError&) {
+            throw;
         } catch (...) {
             throw InputError("read error");
         }
@@ -42,6 +45,31 @@ void openInput(std::ifstream& in, const std::string& path, const std::string& wh
     if (S_ISDIR(st.st_mode)) throw InputError("cannot read " + what + " '" + path + "': " + std::strerror(EISDIR));
     in.open(path, std::ios::binary);
     if (!in) throw InputError("cannot open " + what + " '" + path + "': " + std::strerror(errno));
+}
+
+namespace {
+
+[[noreturn]] void cannotReadStandardInput(int error) {
+    throw InputError(std::string("cannot read standard input: ") + std::strerror(error));
+}
+
+}  // namespace
+
+StandardInput::StandardInput() {
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) != 0) cannotReadStandardInput(errno);
+    if (S_ISDIR(st.st_mode)) cannotReadStandardInput(EISDIR);
+}
+
+StandardInput::int_type StandardInput::underflow() {
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) cannotReadStandardInput(errno);
+        if (n == 0) return traits_type::eof();
+        setg(buffer_, buffer_, buffer_ + n);
+        return traits_type::to_int_type(buffer_[0]);
+    }
 }
 
 }  // namespace kst::tools

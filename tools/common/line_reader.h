@@ -7,6 +7,7 @@
 #include <fstream>
 #include <istream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 
 namespace kst::tools {
@@ -21,5 +22,19 @@ bool readLine(std::istream& in, std::string& line, std::size_t maxBytes);
 
 // Opens a file for reading; throws InputError naming it and the reason (a directory too).
 void openInput(std::ifstream& in, const std::string& path, const std::string& what);
+
+// Standard input read with read(2): a read error (a directory, a closed descriptor) throws
+// InputError "cannot read standard input: REASON" rather than passing for the end.
+class StandardInput : public std::streambuf {
+public:
+    // Throws InputError where standard input is closed or a directory, before anything is read.
+    StandardInput();
+
+protected:
+    int_type underflow() override;
+
+private:
+    char buffer_[65536];
+};
 
 }  // namespace kst::tools

@@ -2,7 +2,9 @@
 // PATH.part and renamed to PATH only once every byte is written, flushed and closed; a
 // failure leaves no file under PATH and removes the .part. A target that is not a regular
 // file (/dev/null, a FIFO, a terminal) is written in place and never renamed over. A symlink
-// is followed: its target is written (by rename, if a regular file) and the link stays.
+// is followed: its target is written (by rename, if a regular file) and the link stays; a
+// link that loops is refused. A regular file that standard output or standard error goes to
+// (/dev/stdout into a file) is refused: the rename would lose what is printed there.
 // Every failure throws OutputError naming the file and the reason.
 #pragma once
 
@@ -55,10 +57,15 @@ private:
 // The message every output failure gives: "cannot write 'PATH': REASON".
 std::string cannotWrite(const std::string& path, int error);
 
-// Refuses (throws OutputError) an output named twice, or an output that is also one of the
-// inputs: by device and inode where the file exists, and by the normalised path otherwise.
-// Empty names are skipped.
+// Refuses (throws OutputError) an output named twice, an output that is another's temporary
+// file (NAME.part), or an output or its temporary file that is one of the inputs: by device
+// and inode where the file exists, and by the normalised path otherwise. Empty names are
+// skipped.
 void refuseSharedPaths(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+
+// Sends std::cout through a buffer that keeps the reason of the first failed write, for
+// finishStandardOutput to tell (a full disk is not an I/O error). Call before any output.
+void keepStandardOutputErrors();
 
 // Flushes standard output; false (and a message on standard error, prefixed by `program`)
 // when anything written to it was lost, e.g. to a full disk.

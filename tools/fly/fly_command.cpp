@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/name_option.h"
 #include "common/number_option.h"
 #include "common/number_text.h"
 #include "common/output_file.h"
@@ -242,6 +243,11 @@ void addFlyCommand(CLI::App& app, int& status) {
     fly->add_option("--report", out->report,
                     "Write the trip as a self-contained HTML page to this file; with --trips, one page per trip "
                     "and index.html into this existing directory");
+    for (const char* place : {"--from", "--to"}) nameOption(fly->get_option(place), "a base needs a name");
+    for (const char* output : {"--telemetry", "--mfd", "--record", "--effects", "--report"}) {
+        nameOption(fly->get_option(output), "an output file needs a name");
+    }
+    nameOption(trips, "a trips file needs a name");
     fly->callback([&status, fly, flight, args, out] {
         cleanUpOnSignal();
         try {

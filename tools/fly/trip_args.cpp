@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/name_option.h"
 #include "common/number_option.h"
 #include "common/number_text.h"
 #include "sim/terrain.h"
@@ -208,6 +209,10 @@ FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
         ->check(CLI::IsMember({"2016", "2024"}));
     app.add_flag("--flat", a.flat, "Every base at the mean radius and no terrain, as a world of elevations 0")
         ->disable_flag_override();
+    nameOption(app.get_option("--vessel"), "a vessel file needs a name");
+    nameOption(app.get_option("--world"), "a world file needs a name");
+    nameOption(app.get_option("--propellant"), "needs at least one TANK:FRACTION");
+    nameOption(app.get_option("--airborne"), "needs LAT,LNG,ALT,HEADING,SPEED");
     return o;
 }
 

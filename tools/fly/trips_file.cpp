@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/line_reader.h"
+#include "common/name_option.h"
 
 namespace kst::tools {
 namespace {
@@ -42,8 +43,8 @@ TripArgs parseTripLine(const std::string& line, const TripArgs& defaults) {
     TripArgs a = defaults;
     CLI::App app{"trip"};
     app.allow_extras();
-    app.add_option("from", a.from)->required();
-    app.add_option("to", a.to)->required();
+    nameOption(app.add_option("from", a.from)->required(), "a base needs a name");
+    nameOption(app.add_option("to", a.to)->required(), "a base needs a name");
     const FlightOptions options = addFlightOptions(app, a);
     std::vector<std::string> args = words(line);
     std::reverse(args.begin(), args.end());  // CLI11 takes its arguments last first

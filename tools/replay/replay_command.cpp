@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/line_reader.h"
+#include "common/name_option.h"
 #include "common/number_option.h"
 #include "common/output_file.h"
 #include "replay/replay_runner.h"
@@ -19,7 +20,9 @@ void addReplayCommand(CLI::App& app, int& status) {
     CLI::App* replay = app.add_subcommand("replay", "Run the module in a scripted host");
     auto file = std::make_shared<std::string>("-");
     auto screen = std::make_shared<bool>(false);
-    replay->add_option("FILE", *file, "Host script, one JSON object per line of at most 1 MiB ('-' or none: standard input)");
+    nameOption(replay->add_option("FILE", *file,
+                                  "Host script, one JSON object per line of at most 1 MiB ('-' or none: standard input)"),
+               "a script file needs a name");
     replay->add_flag("--screen", *screen, "After each redraw, also print the page as the pilot sees it");
     auto from = std::make_shared<double>(-std::numeric_limits<double>::infinity());
     numberOption(replay->add_option("--from", *from, "Print nothing for lines run before the host's time reaches SECONDS"))
@@ -38,7 +41,16 @@ void addReplayCommand(CLI::App& app, int& status) {
         options.from_s = *from;
         options.colour = *screen && isatty(STDOUT_FILENO) == 1;
         if (*file == "-") {
-            status = replay::runReplay(std::cin, std::cout, std::cerr, options);
+            std::unique_ptr<StandardInput> input;
+            try {
+                input = std::make_unique<StandardInput>();
+            } catch (const InputError& e) {
+                std::cerr << "kst replay: " << e.what() << '\n';
+                status = 2;
+                return;
+            }
+            std::istream in(input.get());
+            status = replay::runReplay(in, std::cout, std::cerr, options);
         } else {
             std::ifstream in;
             try {

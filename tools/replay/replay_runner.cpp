@@ -505,6 +505,26 @@ private:
     long long framesRun_ = 0;
 };
 
+// A key twice in one object is refused, as JSON readers that care do: which of its values was
+// meant cannot be told.
+json parseLine(const std::string& text) {
+    std::vector<std::set<std::string>> keysOfOpenObjects;
+    const json::parser_callback_t noDuplicates = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) keysOfOpenObjects.emplace_back();
+        if (event == json::parse_event_t::object_end && !keysOfOpenObjects.empty()) keysOfOpenObjects.pop_back();
+        if (event == json::parse_event_t::key && !keysOfOpenObjects.empty() &&
+            !keysOfOpenObjects.back().insert(parsed.get<std::string>()).second) {
+            fail("duplicate key " + inQuotes(parsed.get<std::string>()));
+        }
+        return true;
+    };
+    try {
+        return json::parse(text, noDuplicates);
+    } catch (const json::parse_error&) {
+        fail("not valid JSON");
+    }
+}
+
 bool skipped(const std::string& line) {
     const std::size_t first = line.find_first_not_of(" \t\r\n\f\v");
     return first == std::string::npos || line[first] == '#';
@@ -533,13 +553,7 @@ int runReplay(std::istream& in, std::ostream& out, std::ostream& err, const Repl
             if (skipped(text)) continue;
             runner.host().line = lineNumber;
             try {
-                json line;
-                try {
-                    line = json::parse(text);
-                } catch (const json::parse_error&) {
-                    fail("not valid JSON");
-                }
-                runner.run(line);
+                runner.run(parseLine(text));
             } catch (const ScriptError& error) {
                 return report(error.what());
             } catch (const json::exception& error) {
