@@ -51,6 +51,13 @@ private:
     ScratchDir scratch_;
 };
 
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<int> modesFlown(const json& summary) {
     std::vector<int> modes;
     for (const json& m : summary.at("modes")) modes.push_back(m.at("mode").get<int>());
@@ -146,6 +153,16 @@ TEST_F(Fly, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
         {"--jobs 2", "--trips"},
         {"--no-wall-clock", "--trips"},
         {"--host 2020", "--host"},
+        // An empty name is a name missing, not an option left out.
+        {"--record ''", "--record: an output file needs a name"},
+        {"--effects ''", "--effects: an output file needs a name"},
+        {"--mfd ''", "--mfd: an output file needs a name"},
+        {"--report ''", "--report: an output file needs a name"},
+        {"--trips ''", "--trips: a trips file needs a name"},
+        {"--world ''", "--world: a world file needs a name"},
+        {"--vessel ''", "--vessel: a vessel file needs a name"},
+        {"--propellant ''", "--propellant: needs at least one TANK:FRACTION"},
+        {"--to ''", "--to: a base needs a name"},
     };
     for (const Case& c : cases) {
         const fs::path csv = scratch("refused.csv");
@@ -233,6 +250,26 @@ TEST_F(Fly, FlatFliesAsAWorldOfZeroElevations) {
     EXPECT_EQ(flat.out, zero.out);
     const CommandRun plateau = kst("fly --world " + high.string() + table);
     EXPECT_NE(plateau.out, flat.out);
+}
+
+// A pad stands on the ground the vessel lands on: a world whose higher base would stand in the
+// lower one's flat ground is refused before the trip, on the command line and in a trips file;
+// the same world at elevation 0 flies.
+TEST_F(Fly, WorldWithABaseInALowerOnesFlatGroundIsRefused) {
+    const fs::path world = scratch("peak.json"), trips = scratch("peak.txt");
+    std::ofstream(world) << R"({"bases": [
+        {"name": "Peak", "lng": 10, "lat": 20, "elevation": 9000, "pads": [{"lng": 10, "lat": 20}]},
+        {"name": "Foot", "lng": 10.047, "lat": 20, "elevation": 0, "pads": [{"lng": 10.047, "lat": 20}]}]})";
+    std::ofstream(trips) << "Peak Peak --world peak.json\n";
+    const std::string refusal = "world file '" + world.string() +
+                                "': bases 'Peak' (9000 m) and 'Foot' (0 m) are 4.9 km apart; bases 9000 m apart in "
+                                "elevation need 320.0 km";
+    for (const std::string& args : {"fly --from Peak --to Peak --world " + world.string(), "fly --trips " + trips.string()}) {
+        const CommandRun run = kst(args);
+        EXPECT_EQ(run.status, 2) << args << "\n" << run.out;
+        EXPECT_NE(run.out.find(refusal), std::string::npos) << args << "\n" << run.out;
+    }
+    EXPECT_EQ(kst("fly --flat --from Peak --to Peak --world " + world.string()).status, 0);
 }
 
 // A hop on the plateau: the telemetry gives the height above its ground, and the report's
@@ -443,23 +480,51 @@ TEST_F(Fly, OutputFaultsGiveStatusTwoAndNoFinalFile) {
     const fs::path mfd = scratch("out.txt");
     const fs::path input = scratch("input.json");
     std::ofstream(input) << "{}";
+    // An input named as some output's temporary file.
+    const fs::path partInput = scratch("world.part");
+    std::ofstream(partInput) << "{}";
+    const std::string part = csv.string() + ".part";
+    const fs::path loop = scratch("loop-a"), loopBack = scratch("loop-b");
+    fs::remove(loop);
+    fs::remove(loopBack);
+    fs::create_symlink(loopBack, loop);
+    fs::create_symlink(loop, loopBack);
+    // Standard output larger than any buffer before it reaches the full disk.
+    const fs::path manyTrips = scratch("many-trips.txt");
+    {
+        std::ofstream trips(manyTrips);
+        for (int i = 0; i < 120; ++i) trips << "Kourou:0 Kourou:3 --time-limit 1\n";
+    }
     fs::remove(csv);
     const std::string hop = "fly --to \"Cape Canaveral:5\" ";
     struct Case {
         std::string args;
-        const char* named;
+        std::string named;
     };
     // Standard error to the pipe, standard output to the full disk.
     const std::string toFull = " 2>&1 >/dev/full";
     const Case cases[] = {
         {"sh -c '" + kstBinary() + " " + hop + toFull + "'", "cannot write standard output: No space left on device"},
         {"sh -c '" + kstBinary() + " " + hop + "--json" + toFull + "'", "cannot write standard output"},
+        {"sh -c '" + kstBinary() + " fly --trips " + manyTrips.string() + " --json" + toFull + "'",
+         "cannot write standard output: No space left on device"},
+        {"sh -c '" + kstBinary() + " fly --trips " + manyTrips.string() + toFull + "'",
+         "cannot write standard output: No space left on device"},
         {hop + "--telemetry /dev/full", "cannot write '/dev/full': No space left on device"},
         {hop + "--telemetry " + scratch("").string(), "Is a directory"},
         {hop + "--telemetry " + csv.string() + " --mfd " + csv.string(), "same file"},
         {hop + "--telemetry " + csv.string() + " --mfd " + (csv.parent_path() / "." / "out.csv").string(), "same file"},
         {hop + "--vessel " + input.string() + " --telemetry " + input.string(), "input file"},
         {hop + "--world " + input.string() + " --mfd " + input.string(), "input file"},
+        // One output's temporary file is another output, or an input.
+        {hop + "--effects " + csv.string() + " --record " + part, "is the temporary file ('" + part + "') of output"},
+        {hop + "--mfd " + csv.string() + " --telemetry " + part, "is the temporary file"},
+        {hop + "--report " + csv.string() + " --record " + part, "is the temporary file"},
+        {hop + "--world " + partInput.string() + " --record " + scratch("world").string(),
+         "is the input file '" + partInput.string() + "'"},
+        {hop + "--vessel " + partInput.string() + " --telemetry " + scratch("world").string(), "is the input file"},
+        // A link that loops is an error, not a name to write a new file under.
+        {hop + "--telemetry " + loop.string(), "cannot write '" + loop.string() + "': Too many levels of symbolic links"},
         // A disk that fills: the file-size limit makes every write past 100 kB fail.
         {"sh -c 'trap \"\" XFSZ; ulimit -f 100; exec " + kstBinary() + " " + hop + "--telemetry " + csv.string() +
              " 2>&1'",
@@ -472,8 +537,11 @@ TEST_F(Fly, OutputFaultsGiveStatusTwoAndNoFinalFile) {
         EXPECT_FALSE(fs::exists(csv)) << c.args;
         EXPECT_FALSE(fs::exists(csv.string() + ".part")) << c.args;
         EXPECT_FALSE(fs::exists(mfd.string() + ".part")) << c.args;
+        EXPECT_FALSE(fs::exists(scratch("world"))) << c.args;
     }
     EXPECT_EQ(readFile(input), "{}");
+    EXPECT_EQ(readFile(partInput), "{}");
+    EXPECT_TRUE(fs::is_symlink(loop) && fs::is_symlink(loopBack));
 }
 
 TEST_F(Fly, SpecialFilesAndSymlinksAreWrittenThroughNotReplaced) {
@@ -502,6 +570,21 @@ TEST_F(Fly, SpecialFilesAndSymlinksAreWrittenThroughNotReplaced) {
     ASSERT_TRUE(fs::is_fifo(fifo)) << "a special file was renamed over";
     EXPECT_FALSE(fs::exists(fifo.string() + ".part"));
     EXPECT_EQ(pages.rfind("== t ", 0), 0u);
+    // Standard output by a name of its own: into a pipe it is written in place, before the
+    // summary; a regular file it goes to is refused, as a rename would lose the summary.
+    const fs::path printed = scratch("printed.txt");
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        const CommandRun piped = kst(std::string("fly --to \"Cape Canaveral:5\" --record ") + name);
+        EXPECT_EQ(piped.status, 0) << name << "\n" << piped.out.substr(0, 2000);
+        EXPECT_EQ(piped.out.rfind("# kst fly: Cape Canaveral pad 0 -> Cape Canaveral pad 5\n", 0), 0u) << name;
+        EXPECT_NE(piped.out.find("\nOutcome: landed on the pad\n"), std::string::npos) << name;
+        const CommandRun toFile = shell(kstBinary() + " fly --to \"Cape Canaveral:5\" --record " + name + " > " +
+                                        printed.string() + " 2>&1");
+        EXPECT_EQ(toFile.status, 2) << name;
+        EXPECT_EQ(readFile(printed), std::string("kst fly: cannot write '") + name +
+                                         "': it is the file standard output goes to\n");
+        EXPECT_FALSE(fs::exists(printed.string() + ".part"));
+    }
     // Two outputs on one character device do not interleave anything anyone reads.
     EXPECT_EQ(kst("fly --to \"Cape Canaveral:5\" --telemetry /dev/null --mfd /dev/null").status, 0);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -532,6 +615,34 @@ TEST_F(Fly, TerminatedRunRemovesItsPartFiles) {
     }
 }
 
+// Out of memory wherever an allocation fails (in the flight, in a destructor on the way out):
+// said in words, status 2, and no output left, finished or not. The limits step through where
+// the trip's memory runs out.
+TEST_F(Fly, OutOfMemoryIsSaidInWordsAndLeavesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs more address space than any limit here leaves";
+#endif
+    const fs::path dir = emptyDir("out-of-memory");
+    const std::string outputs = " --record " + (dir / "r").string() + " --effects " + (dir / "e").string() +
+                                " --report " + (dir / "h").string();
+    int saidOutOfMemory = 0;
+    for (int limit_kB = 16000; limit_kB <= 64000; limit_kB += 4000) {
+        const CommandRun run = shell("sh -c 'ulimit -v " + std::to_string(limit_kB) + "; exec " + kstBinary() +
+                                     " fly --to \"Cape Canaveral:5\"" + outputs + " 2>&1 >/dev/null'");
+        SCOPED_TRACE(std::to_string(limit_kB) + " kB: " + run.out);
+        EXPECT_TRUE(run.status == 0 || run.status == 2);
+        EXPECT_EQ(run.out.find("bad_alloc"), std::string::npos);
+        if (run.status == 2) {
+            EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
+            saidOutOfMemory += run.out.find("kst fly: out of memory\n") != std::string::npos ? 1 : 0;
+        }
+        for (const std::string& name : filesIn(dir)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    EXPECT_GT(saidOutOfMemory, 0);
+}
+
 using ReplayCommand = Fly;
 
 TEST_F(ReplayCommand, RefusesWhatIsNotAScriptAndReportsLostOutput) {
@@ -560,13 +671,6 @@ TEST_F(ReplayCommand, RefusesWhatIsNotAScriptAndReportsLostOutput) {
 
 namespace kst::testing {
 namespace {
-
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST_F(Fly, ReportIsWrittenWholeOnePageATripAndAnIndexForAList) {
     const fs::path dir = emptyDir("report");

@@ -148,6 +148,24 @@ TEST_F(TripsRun, TerminatingSignalStopsTheWorkersBeforeTheRunEnds) {
     }
 }
 
+// A stopped worker (SIGSTOP) cannot hold the run's end: it is continued, or killed after a
+// short grace, and the run dies of the signal with nothing left.
+TEST_F(TripsRun, TerminatingSignalEndsTheRunWhileAWorkerIsStopped) {
+    const fs::path report = dir("report");
+    const pid_t run = startFly({"--trips", endlessTrips().string(), "--jobs", "2", "--report", report.string()});
+    const std::vector<pid_t> workers = workersOf(run, 2);
+    ASSERT_EQ(workers.size(), 2u);
+    ::kill(workers.front(), SIGSTOP);
+    ::kill(run, SIGTERM);
+    EXPECT_TRUE(endsWithin(run, kPatience)) << "the run waits for its stopped worker";
+    int raw = 0;
+    ::kill(run, SIGKILL);  // a run that did not end, so that the test itself ends
+    ASSERT_EQ(::waitpid(run, &raw, 0), run);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM);
+    for (pid_t worker : workers) EXPECT_FALSE(running(worker)) << "worker " << worker;
+    EXPECT_TRUE(fs::is_empty(report));
+}
+
 TEST_F(TripsRun, WorkersOfAKilledRunEndPromptlyAndLeaveNothing) {
     const fs::path report = dir("report");
     const pid_t run = startFly({"--trips", endlessTrips().string(), "--jobs", "2", "--report", report.string()});

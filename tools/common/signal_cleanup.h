@@ -1,7 +1,8 @@
 // What a terminating signal (SIGINT, SIGTERM, SIGHUP) must not leave behind: unfinished files
-// (.part names) and worker processes. The handler removes the files, stops the workers and
-// waits for them, ends an open progress line, then dies of the signal as it would have. All
-// of it lives in fixed storage, so the handler neither allocates nor locks.
+// (.part names) and worker processes. The handler removes the files, stops the workers (a
+// stopped one is continued; one not gone within half a second is killed) and waits for them,
+// ends an open progress line, then dies of the signal as it would have. All of it lives in
+// fixed storage, so the handler neither allocates nor locks.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +13,15 @@ namespace kst::tools {
 
 // Installs the handler for every terminating signal not ignored at the start.
 void cleanUpOnSignal();
+
+// The exit status of a run that ran out of memory.
+inline constexpr int kOutOfMemoryStatus = 2;
+
+// A std::bad_alloc that cannot be caught where it is thrown (out of a destructor, through code
+// that may not throw) would abort the process: instead it cleans up as a terminating signal
+// does, writes `message` (if not null) to standard error and exits with kOutOfMemoryStatus.
+// Any other uncaught exception ends the process as before.
+void exitOnUncaughtOutOfMemory(const char* message);
 
 // A name removed on a terminating signal, and by the destructor unless kept. Where the
 // storage is full (more than a thousand at once) the name is still removed by the destructor.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -26,6 +27,11 @@
 
 namespace kst::tools {
 namespace {
+
+// What an error says; running out of memory says so in words.
+std::string reason(const std::exception& e) {
+    return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "out of memory" : e.what();
+}
 
 struct Outputs {
     bool json = false;
@@ -109,7 +115,7 @@ int flyTrips(const TripArgs& defaults, const Outputs& out) {
         for (TripSetup& setup : setups) setup.progress = false;
         if (!out.report.empty()) report = std::make_unique<ReportSet>(out.report, setups.size(), list.inputs);
     } catch (const std::exception& e) {
-        std::cerr << "kst fly: " << e.what() << "\n";
+        std::cerr << "kst fly: " << reason(e) << "\n";
         return 2;
     }
     const int jobs = out.jobs > 0 ? out.jobs : availableProcessors();
@@ -118,7 +124,7 @@ int flyTrips(const TripArgs& defaults, const Outputs& out) {
         runs = flyTripsInWorkers(std::move(setups), jobs, isatty(STDERR_FILENO) != 0,
                                  report ? reportHooks(*report) : TripHooks{});
     } catch (const std::exception& e) {
-        std::cerr << "kst fly: " << e.what() << "\n";
+        std::cerr << "kst fly: " << reason(e) << "\n";
         return 2;
     }
     std::vector<TripResult> results;
@@ -142,7 +148,7 @@ int flyTrips(const TripArgs& defaults, const Outputs& out) {
         try {
             report->commit(results);
         } catch (const std::exception& e) {
-            std::cerr << "kst fly: " << e.what() << "\n";
+            std::cerr << "kst fly: " << reason(e) << "\n";
             return 2;
         }
     }
@@ -173,15 +179,17 @@ int flyOne(const TripArgs& a, const Outputs& out) {
         }
         trip = std::make_unique<Trip>(std::move(setup));
     } catch (const std::exception& e) {
-        std::cerr << "kst fly: " << e.what() << "\n";
+        std::cerr << "kst fly: " << reason(e) << "\n";
         return 2;
     }
     TripResult r;
     try {
         r = trip->run();
+        // Written before any output takes its name: whatever fails here leaves none.
+        if (report) report->write(tripPageHtml(trip->setup(), r, *recording, summaryText(r)));
     } catch (const OutputError& e) {
         trip.reset();  // removes what the other outputs had written
-        std::cerr << (isatty(STDERR_FILENO) != 0 ? "\n" : "") << "kst fly: " << e.what() << "\n";
+        std::cerr << (isatty(STDERR_FILENO) != 0 ? "\n" : "") << "kst fly: " << reason(e) << "\n";
         return 2;
     }
     std::string error;
@@ -197,10 +205,9 @@ int flyOne(const TripArgs& a, const Outputs& out) {
     }
     if (report) {
         try {
-            report->write(tripPageHtml(trip->setup(), r, *recording, summaryText(r)));
             report->commit();
         } catch (const std::exception& e) {
-            std::cerr << "kst fly: " << e.what() << "\n";
+            std::cerr << "kst fly: " << reason(e) << "\n";
             return 2;
         }
     }
@@ -250,6 +257,7 @@ void addFlyCommand(CLI::App& app, int& status) {
     nameOption(trips, "a trips file needs a name");
     fly->callback([&status, fly, flight, args, out] {
         cleanUpOnSignal();
+        exitOnUncaughtOutOfMemory("kst fly: out of memory\n");
         try {
             refuseExtras(fly->remaining());
             noteGiven(flight, *args);
@@ -259,11 +267,17 @@ void addFlyCommand(CLI::App& app, int& status) {
                 checkTripsOptions(*fly);
             }
         } catch (const std::exception& e) {
-            std::cerr << "kst fly: " << e.what() << "\n";
+            std::cerr << "kst fly: " << reason(e) << "\n";
             status = 2;
             return;
         }
-        status = out->trips.empty() ? flyOne(*args, *out) : flyTrips(*args, *out);
+        try {
+            status = out->trips.empty() ? flyOne(*args, *out) : flyTrips(*args, *out);
+        } catch (const std::bad_alloc&) {
+            // By now the trip and its unfinished files are gone, and with them most of the memory.
+            std::cerr << (isatty(STDERR_FILENO) != 0 ? "\n" : "") << "kst fly: out of memory\n";
+            status = 2;
+        }
     });
 }
 

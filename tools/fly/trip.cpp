@@ -135,6 +135,15 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
 Trip::~Trip() = default;
 
 bool Trip::finishRecording(std::string& error) {
+    try {
+        if (telemetry_ != nullptr) telemetry_->commit();
+        if (mfd_ != nullptr) mfd_->commit();
+    } catch (const OutputError& e) {
+        error = e.what();
+        return false;
+    }
+    telemetry_.reset();
+    mfd_.reset();
     if (!recording_) return true;
     sim_.reset();
     return recording_->finish(error);
@@ -279,12 +288,6 @@ TripResult Trip::result() {
         if (looping[slot]) continue;
         looping[slot] = e.mode == 1;
         r.announcements.push_back({e.simTime, e.slot, slotFile[slot].empty() ? fileName(e.path) : slotFile[slot]});
-    }
-    if (finished_) {
-        if (telemetry_ != nullptr) telemetry_->commit();
-        if (mfd_ != nullptr) mfd_->commit();
-        telemetry_.reset();
-        mfd_.reset();
     }
     return r;
 }

@@ -86,9 +86,10 @@ public:
     TripResult result();  // what has been recorded so far, announcements included
     sim::Simulation& simulation() { return *sim_; }
     const TripSetup& setup() const { return setup_; }
-    // Ends the simulation (its displays close, the module unloads) and completes the record
-    // and the effect log. False, with `error`, when they could not be written. Nothing of the
-    // trip but its result is left afterwards.
+    // Gives the telemetry and the display pages their names; with a record or an effect log,
+    // ends the simulation (its displays close, the module unloads) and completes them. False,
+    // with `error`, when they could not be written. With a record, nothing of the trip but its
+    // result is left afterwards.
     bool finishRecording(std::string& error);
     const ScriptRecorder* recording() const { return recording_.get(); }
 

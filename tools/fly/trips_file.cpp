@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 
 #include "common/line_reader.h"
@@ -96,6 +97,8 @@ TripList readTrips(const std::string& path, const TripArgs& defaults) {
                     list.inputs.push_back(input);
                 }
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             throw std::runtime_error(path + ":" + std::to_string(number) + ": " + e.what());
         }

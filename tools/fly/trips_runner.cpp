@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
+#include <string_view>
 #include <thread>
 
 namespace kst::tools {
@@ -27,7 +29,7 @@ struct Worker {
     std::string received;
 };
 
-bool writeAll(int fd, const std::string& data) {
+bool writeAll(int fd, std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -38,23 +40,33 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
+// What a worker out of memory sends: made without allocating.
+constexpr std::string_view kOutOfMemory = R"({"error": "out of memory"})";
+
 // In the child: fly the trip, send what came of it, and leave without running the parent's
 // exit handlers.
 [[noreturn]] void flyInChild(std::size_t number, TripSetup setup, const TripHooks& hooks, int fd) {
-    nlohmann::json message;
+    bool sent = false;
     try {
-        TripResult r;
-        {
-            if (hooks.prepare) hooks.prepare(number, setup);
-            Trip trip(std::move(setup));
-            r = trip.run();
-            if (hooks.finish) hooks.finish(number, trip, r);
+        nlohmann::json message;
+        try {
+            TripResult r;
+            {
+                if (hooks.prepare) hooks.prepare(number, setup);
+                Trip trip(std::move(setup));
+                r = trip.run();
+                if (hooks.finish) hooks.finish(number, trip, r);
+            }
+            message["result"] = resultToJson(r);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            message["error"] = e.what();
         }
-        message["result"] = resultToJson(r);
-    } catch (const std::exception& e) {
-        message["error"] = e.what();
+        sent = writeAll(fd, message.dump());
+    } catch (const std::bad_alloc&) {
+        sent = writeAll(fd, kOutOfMemory);
     }
-    const bool sent = writeAll(fd, message.dump());
     ::close(fd);
     ::_exit(sent ? 0 : 3);
 }
@@ -101,6 +113,7 @@ Worker start(std::size_t trip, TripSetup setup, const TripHooks& hooks) {
     }
     if (pid == 0) {
         forgetAllWorkers();
+        exitOnUncaughtOutOfMemory(nullptr);  // the parent tells which trip ran out
         dieWithParent(parent);
         held.release();
         ::close(fds[0]);
@@ -116,6 +129,7 @@ std::string exitProblem(int status) {
         return std::string("the worker flying it was killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
                strsignal(WTERMSIG(status)) + ")";
     }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus) return "out of memory";
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         return "the worker flying it exited with status " + std::to_string(WEXITSTATUS(status));
     }

@@ -12,6 +12,7 @@
 #include "common/name_option.h"
 #include "common/number_option.h"
 #include "common/output_file.h"
+#include "common/signal_cleanup.h"
 #include "replay/replay_runner.h"
 
 namespace kst::tools {
@@ -29,6 +30,7 @@ void addReplayCommand(CLI::App& app, int& status) {
         ->option_text("SECONDS");
     replay->allow_extras();
     replay->callback([&status, file, screen, from, replay] {
+        exitOnUncaughtOutOfMemory("kst replay: out of memory\n");
         if (!replay->remaining().empty()) {
             std::string extra;
             for (const std::string& arg : replay->remaining()) extra += " " + arg;
