@@ -392,6 +392,8 @@ TEST_F(Fly, NonFiniteAndOutOfBoundsNumbersAreRefused) {
         {"--to Habana:0x1", "Habana:0x1"},
         {"--airborne 28,-80,0x10,90,200", "--airborne"},
         {"--propellant 0:+0.5", "--propellant"},
+        {"--step-jitter 1e309", "--step-jitter: '1e309' is out of range"},
+        {"--heading -1e309", "--heading: '-1e309' is out of range"},
     };
     for (const Refusal& c : cases) expectRefused(c);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fly/report.h"
+#include "fly/trip.h"
 
 namespace kst::testing {
 namespace {
@@ -134,6 +135,29 @@ TEST(Report, FailureReasonSaysWhyInOneLine) {
     EXPECT_EQ(landed.str().find("Why:"), std::string::npos);
 }
 
+// A diverged frame's row: empty cells where the figures are not numbers, which CSV readers take
+// for missing values, and an exponent where fixed notation would run to hundreds of digits.
+TEST(Telemetry, CellsAreShortNumbersOrEmpty) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {28.52276, 7, "28.5227600"},
+        {-0.0001, 3, "-0.000"},
+        {3.0, 0, "3"},
+        {999999999999999.0, 0, "999999999999999"},
+        {1.7e9, 3, "1700000000.000"},
+        {1.25e115, 3, "1.250e+115"},
+        {-1e300, 0, "-1e+300"},
+        {std::numeric_limits<double>::quiet_NaN(), 3, ""},
+        {std::numeric_limits<double>::infinity(), 0, ""},
+        {-std::numeric_limits<double>::infinity(), 4, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tools::telemetryCell(c.value, c.decimals), c.cell) << c.value;
+}
+
 TEST(Report, NoFigureThatIsNotFiniteAppearsAsANumber) {
     TripResult r;
     r.outcome = Outcome::Diverged;
@@ -145,7 +169,10 @@ TEST(Report, NoFigureThatIsNotFiniteAppearsAsANumber) {
     std::ostringstream text;
     tools::printSummary(text, r);
     for (const char* bad : {"inf", "nan", "NaN"}) EXPECT_EQ(text.str().find(bad), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("highest airspeed: not a finite number"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("highest airspeed: not a finite number, up to the last finite frame before the "
+                              "simulation diverged\n"),
+              std::string::npos)
+        << text.str();
 
     const nlohmann::json j = tools::summaryJson(r);
     const std::string dumped = j.dump();

@@ -3,6 +3,7 @@
 // a plus sign, "inf") never applies.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -13,10 +14,16 @@ namespace kst::tools {
 
 inline constexpr const char* kNumberExamples = "numbers are written as in JSON: -12, 0.5, 1e3";
 
+// A number beyond the doubles would reach the bounds checks as "inf": it is refused here, as
+// typed.
 inline CLI::Option* numberOption(CLI::Option* option) {
     return option->transform(CLI::Validator(
         [](std::string& text) {
-            return isNumberText(text) ? std::string() : "'" + text + "' is not a number (" + kNumberExamples + ")";
+            if (!isNumberText(text)) return "'" + text + "' is not a number (" + kNumberExamples + ")";
+            if (!std::isfinite(parseNumber(text).value_or(0.0))) {
+                return "'" + text + "' is out of range (numbers go up to about 1.8e308)";
+            }
+            return std::string();
         },
         "", "number"));
 }

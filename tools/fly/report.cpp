@@ -195,7 +195,10 @@ void printSummary(std::ostream& out, const TripResult& r) {
     out << "Flight time: " << format("%.1f s", r.flightTime_s) << " (" << clock(r.flightTime_s) << ")\n";
     out << "Propellant used: " << format("%.1f kg", r.propellantUsed_kg) << "\n";
     out << "Highest altitude: " << format("%.0f m", r.maxAltitude_m) << ", highest airspeed: "
-        << format("%.1f m/s", r.maxAirspeed_mps) << "\n";
+        << format("%.1f m/s", r.maxAirspeed_mps);
+    // The frames after are not numbers: what came before them may already be far from any flight.
+    if (r.outcome == Outcome::Diverged) out << ", up to the last finite frame before the simulation diverged";
+    out << "\n";
     out << "Modes flown:";
     if (!r.modesKnown) out << " (not readable from this module build)";
     for (const std::string& line : modeLines(r.modes)) out << "\n  " << line;

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "fly/record.h"
 #include "sim/earth.h"
@@ -67,6 +69,15 @@ void checkPlace(const std::vector<sim::Base>& bases, const Place& place, const c
 }
 
 }  // namespace
+
+std::string telemetryCell(double value, int decimals) {
+    // Fixed notation this large would run to hundreds of digits.
+    constexpr double kFixedBelow = 1e15;
+    if (!std::isfinite(value)) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, std::fabs(value) < kFixedBelow ? "%.*f" : "%.*e", decimals, value);
+    return text;
+}
 
 double surfaceDistance(double lng1, double lat1, double lng2, double lat2) {
     const double s = std::sin((lat2 - lat1) / 2), t = std::sin((lng2 - lng1) / 2);
@@ -213,19 +224,27 @@ void Trip::writeTelemetry() {
     sim::SimVessel& v = sim_->vessel();
     const sim::FlightState& f = v.flight();
     constexpr double d = 180.0 / sim::kPi;
-    std::fprintf(telemetry_->stream(),
-                 "%.4f,%d,%.7f,%.7f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,"
-                 "%.3f,%.2f,%d,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,%d,%.0f,%.0f,%.3f,%.3f,%.3f\n",
-                 sim_->time(), lastMode_, f.latitude * d, f.longitude * d, f.altitude_m, f.airspeed_mps,
-                 std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z()), f.horizonAirspeed_mps.y(),
-                 f.heading * d, f.pitch * d, f.bank * d, f.angleOfAttack * d, f.slipAngle * d, v.engineLevel(0),
-                 v.thrusterGroupLevel(1), v.thrusterGroupLevel(2), v.controlSurfaceLevel(0),
-                 v.controlSurfaceLevel(2), v.controlSurfaceLevel(3), v.controlSurfaceLevel(4), v.propellantMass(),
-                 distanceToPad(), v.groundContact() ? 1 : 0, v.thrusterGroupLevel(3) - v.thrusterGroupLevel(4),
-                 v.thrusterGroupLevel(5) - v.thrusterGroupLevel(6), v.thrusterGroupLevel(8) - v.thrusterGroupLevel(7),
-                 f.angularVelocity_radps.x(), f.angularVelocity_radps.y(), f.angularVelocity_radps.z(),
-                 (v.navmodeActive(2) ? 2 : 0) + (v.navmodeActive(7) ? 70 : 0), f.apoapsis_m, f.periapsis_m,
-                 v.gearPosition(), v.retroCoverPosition(), v.heightAboveGround());
+    // Each figure with its decimals, in the order of the header.
+    const std::pair<double, int> cells[] = {
+        {sim_->time(), 4}, {lastMode_, 0}, {f.latitude * d, 7}, {f.longitude * d, 7}, {f.altitude_m, 3},
+        {f.airspeed_mps, 3}, {std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z()), 3},
+        {f.horizonAirspeed_mps.y(), 3}, {f.heading * d, 3}, {f.pitch * d, 3}, {f.bank * d, 3},
+        {f.angleOfAttack * d, 3}, {f.slipAngle * d, 3}, {v.engineLevel(0), 4}, {v.thrusterGroupLevel(1), 4},
+        {v.thrusterGroupLevel(2), 4}, {v.controlSurfaceLevel(0), 4}, {v.controlSurfaceLevel(2), 4},
+        {v.controlSurfaceLevel(3), 4}, {v.controlSurfaceLevel(4), 4}, {v.propellantMass(), 3}, {distanceToPad(), 2},
+        {v.groundContact() ? 1 : 0, 0}, {v.thrusterGroupLevel(3) - v.thrusterGroupLevel(4), 4},
+        {v.thrusterGroupLevel(5) - v.thrusterGroupLevel(6), 4}, {v.thrusterGroupLevel(8) - v.thrusterGroupLevel(7), 4},
+        {f.angularVelocity_radps.x(), 5}, {f.angularVelocity_radps.y(), 5}, {f.angularVelocity_radps.z(), 5},
+        {(v.navmodeActive(2) ? 2 : 0) + (v.navmodeActive(7) ? 70 : 0), 0}, {f.apoapsis_m, 0}, {f.periapsis_m, 0},
+        {v.gearPosition(), 3}, {v.retroCoverPosition(), 3}, {v.heightAboveGround(), 3},
+    };
+    std::string row;
+    for (const auto& [value, decimals] : cells) {
+        if (!row.empty()) row += ',';
+        row += telemetryCell(value, decimals);
+    }
+    row += '\n';
+    telemetry_->write(row);
     telemetry_->check();
 }
 

@@ -68,6 +68,11 @@ struct TripSetup {
     TripObserver* observer = nullptr;  // not owned; outlives the trip
 };
 
+// One figure of the telemetry CSV with `decimals` after the point. A figure that is not a
+// number (a diverged frame) is an empty cell, which CSV readers take for a missing value; one
+// of 1e15 or more is written with an exponent.
+std::string telemetryCell(double value, int decimals);
+
 // Surface distance between two points on the mean sphere.
 double surfaceDistance(double lng1, double lat1, double lng2, double lat2);
 
