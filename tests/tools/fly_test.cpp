@@ -482,9 +482,15 @@ TEST_F(Fly, OutputFaultsGiveStatusTwoAndNoFinalFile) {
     const fs::path mfd = scratch("out.txt");
     const fs::path input = scratch("input.json");
     std::ofstream(input) << "{}";
-    // An input named as some output's temporary file.
-    const fs::path partInput = scratch("world.part");
-    std::ofstream(partInput) << "{}";
+    // Inputs named as some output's temporary file: a vessel and a world the trip flies with.
+    const fs::path vesselPart = scratch("vessel.part"), worldPart = scratch("world.part");
+    std::ofstream(vesselPart) << "{}";
+    std::string world = R"({"bases": [{"name": "Cape Canaveral", "lng": -80.675, "lat": 28.52, "pads": [)";
+    for (int pad = 0; pad < 6; ++pad) {
+        world += (pad == 0 ? "" : ", ") + std::string(R"({"lng": -80.675, "lat": )") + std::to_string(28.52 + 0.001 * pad) + "}";
+    }
+    world += "]}]}";
+    std::ofstream(worldPart) << world;
     const std::string part = csv.string() + ".part";
     const fs::path loop = scratch("loop-a"), loopBack = scratch("loop-b");
     fs::remove(loop);
@@ -522,9 +528,9 @@ TEST_F(Fly, OutputFaultsGiveStatusTwoAndNoFinalFile) {
         {hop + "--effects " + csv.string() + " --record " + part, "is the temporary file ('" + part + "') of output"},
         {hop + "--mfd " + csv.string() + " --telemetry " + part, "is the temporary file"},
         {hop + "--report " + csv.string() + " --record " + part, "is the temporary file"},
-        {hop + "--world " + partInput.string() + " --record " + scratch("world").string(),
-         "is the input file '" + partInput.string() + "'"},
-        {hop + "--vessel " + partInput.string() + " --telemetry " + scratch("world").string(), "is the input file"},
+        {hop + "--world " + worldPart.string() + " --record " + scratch("world").string(),
+         "is the input file '" + worldPart.string() + "'"},
+        {hop + "--vessel " + vesselPart.string() + " --telemetry " + scratch("vessel").string(), "is the input file"},
         // A link that loops is an error, not a name to write a new file under.
         {hop + "--telemetry " + loop.string(), "cannot write '" + loop.string() + "': Too many levels of symbolic links"},
         // A disk that fills: the file-size limit makes every write past 100 kB fail.
@@ -540,9 +546,11 @@ TEST_F(Fly, OutputFaultsGiveStatusTwoAndNoFinalFile) {
         EXPECT_FALSE(fs::exists(csv.string() + ".part")) << c.args;
         EXPECT_FALSE(fs::exists(mfd.string() + ".part")) << c.args;
         EXPECT_FALSE(fs::exists(scratch("world"))) << c.args;
+        EXPECT_FALSE(fs::exists(scratch("vessel"))) << c.args;
     }
     EXPECT_EQ(readFile(input), "{}");
-    EXPECT_EQ(readFile(partInput), "{}");
+    EXPECT_EQ(readFile(vesselPart), "{}");
+    EXPECT_EQ(readFile(worldPart), world);
     EXPECT_TRUE(fs::is_symlink(loop) && fs::is_symlink(loopBack));
 }
 
@@ -659,6 +667,10 @@ TEST_F(ReplayCommand, RefusesWhatIsNotAScriptAndReportsLostOutput) {
         {"replay /nonexistent.jsonl", "No such file or directory"},
         {"replay " + example + " 2>&1 >/dev/full", "No space left on device"},
         {"replay " + example + " extra", "unexpected arguments: extra"},
+        // Standard input that cannot be read is no empty script.
+        {"replay < /", "kst replay: cannot read standard input: Is a directory"},
+        {"replay <&-", "kst replay: cannot read standard input: Bad file descriptor"},
+        {"replay ''", "a script file needs a name"},
     };
     for (const Case& c : replays) {
         const bool toFull = c.args.find("/dev/full") != std::string::npos;
