@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "case_name.h"
 #include "fly/pilot.h"
 #include "fly/trip.h"
 
@@ -60,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PromptCase{"CHECK GEAR UP", true, false, true},
                       PromptCase{"CHECK GEAR DOWN", false, true, true},
                       PromptCase{"CHECK GEAR DOWN - EMERGENCY OVERRIDE", false, false, true},
-                      PromptCase{"ALTITUDE 1000 M", false, true, false}));
+                      PromptCase{"ALTITUDE 1000 M", false, true, false}),
+    [](const auto& info) {
+        const PromptCase& c = info.param;
+        const std::string_view text = c.text != nullptr ? c.text : "no prompt";
+        return kst::testing::caseName(text.starts_with("!!!!") ? "flashing" : "", text,
+                                      c.gearDownBefore ? "gear down" : "gear up", c.raisesGear ? "" : "never raised");
+    });
 
 // A prompt that stays on the page asks once: a lever moved by hand afterwards stays.
 TEST(Pilot, AStandingPromptIsObeyedOnce) {

@@ -1,5 +1,6 @@
 // Base heading capture, pad approach and pad heading capture: the north window, the turn,
 // the pad box and the lateral push with its limits.
+#include "case_name.h"
 #include "guidance/approach.h"
 
 #include "mode_fixture.h"
@@ -71,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptureCase{kPadHeadingCapture, 90.0, 0.011, -0.1, kPadHeadingCapture},
                       CaptureCase{kPadHeadingCapture, 270.0, -0.011, 0.1, kPadHeadingCapture},
                       CaptureCase{kPadHeadingCapture, 350.5, 0.0, (radiansFor(350.5) * kDegPerRad - 360) / 2,
-                                  kPadLanding}));
+                                  kPadLanding}),
+    [](const auto& info) {
+        const CaptureCase& c = info.param;
+        return caseName("mode", c.mode, "heading", c.heading_deg, "yaw rate", c.yawRate);
+    });
 
 TEST_F(ApproachTest, BaseHeadingCapturePlaysTheDescentAnnouncementOnce) {
     setHeadingDeg(90.0);
@@ -119,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(Bounds, PadApproachHandover,
                                            BoxCase{0.0000551, 0.0, 5.0, kPadApproach},
                                            BoxCase{0.0, -0.0000551, 355.0, kPadApproach},
                                            BoxCase{0.00001, 0.00001, 20.0, kBaseHeadingCapture},
-                                           BoxCase{0.001, 0.001, 10.0, kBaseHeadingCapture}));
+                                           BoxCase{0.001, 0.001, 10.0, kBaseHeadingCapture}),
+    [](const auto& info) {
+        const BoxCase& c = info.param;
+        return caseName("off", c.lngOffset * 1e6, c.latOffset * 1e6, "urad heading", c.heading_deg);
+    });
 
 TEST_F(ApproachTest, PadApproachDampsYawEnsuresHorizonLevelAndPushesProportionally) {
     setHeadingDeg(5.0);
@@ -187,7 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{0.0001, 20.0, 0.0, -12.0, std::nullopt, 1.0},  // limits whatever the heading
                       LimitCase{0.001, 5.0, 0.0, 41.0, 0.0, 0.0},
                       LimitCase{0.0001, 5.0, 12.0, 39.0, 0.0, 0.0},      // cut-off replaces the limit
-                      LimitCase{0.001, 5.0, 0.0, 40.0, 250.0, 250.0}));
+                      LimitCase{0.001, 5.0, 0.0, 40.0, 250.0, 250.0}),
+    [](const auto& info) {
+        const LimitCase& c = info.param;
+        return caseName("off", c.offset * 1e6, "urad heading", c.heading_deg, "at", c.sideways, c.forward, "mps");
+    });
 
 TEST_F(ApproachTest, PadApproachCutoffZeroesForwardThenSideways) {
     setHeadingDeg(5.0);

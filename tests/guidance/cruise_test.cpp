@@ -1,5 +1,6 @@
 // Cruise: altitude schedule, speed hold, speed-dependent horizon level and elevator, orbit
 // limiters and the descent start.
+#include "case_name.h"
 #include "mode_fixture.h"
 
 namespace kst::testing {
@@ -54,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, CruiseSchedule,
                                            ScheduleCase{100000.0, Band::Climb},
                                            ScheduleCase{100000.5, Band::Upper},
                                            ScheduleCase{200000.0, Band::Upper},
-                                           ScheduleCase{200000.5, Band::UpperNoTrim}));
+                                           ScheduleCase{200000.5, Band::UpperNoTrim}),
+    [](const auto& info) {
+        return caseName("at", info.param.feet, "ft");
+    });
 
 TEST_F(CruiseTest, LowBandClimbsOnTrimAndHoverFromTheClimbRate) {
     v.altitude = 300.0;
@@ -103,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedHoldCase{1, 220.0, 0.0, 1, std::nullopt, true},    // 220 spools up
                       SpeedHoldCase{1, 200.0, 0.5, 1, std::nullopt, true},    // 200 keeps it
                       SpeedHoldCase{1, 199.0, 0.2, 0, std::nullopt, true},
-                      SpeedHoldCase{0, 230.0, 0.51, 0, std::nullopt, false}));
+                      SpeedHoldCase{0, 230.0, 0.51, 0, std::nullopt, false}),
+    [](const auto& info) {
+        const SpeedHoldCase& c = info.param;
+        return caseName(c.latchBefore != 0 ? "latched" : "unlatched", "at", c.kts, "kts main", c.mainLevel);
+    });
 
 struct SpeedCase {
     double kts;
@@ -131,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, CruiseBySpeed,
                                            SpeedCase{240.0, {}, 1.0},
                                            SpeedCase{260.0, {}, 0.0},
                                            SpeedCase{299.9, {}, 0.0},
-                                           SpeedCase{300.0, {}, std::nullopt}));
+                                           SpeedCase{300.0, {}, std::nullopt}),
+    [](const auto& info) {
+        return caseName("at", info.param.kts, "kts");
+    });
 
 TEST_F(CruiseTest, YawFollowsTheHeadingErrorTheShortWayRound) {
     v.altitude = 5000.0;
@@ -177,7 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     kJustBelowFull, kJustAboveZero, true, true},
                       StepGuardCase{"upper, main full", 150000.0, 1.0, 0.5, false, false},
                       StepGuardCase{"upper, just below full", 150000.0, kJustBelowFull, 0.5, true,
-                                    false}));
+                                    false}),
+    [](const auto& info) {
+        return caseName(info.param.why);
+    });
 
 TEST_F(CruiseTest, OrbitLimitersOverrideTheMainEngineInOrder) {
     v.altitude = 30000.0;
@@ -244,7 +258,10 @@ TEST_P(CruiseStepDown, MainEngineWindsDownAndTheDescentStarts) {
 INSTANTIATE_TEST_SUITE_P(Bands, CruiseStepDown,
                          ::testing::Values(StepDownCase{"climb", 30000.0},
                                            StepDownCase{"upper", 45720.0},
-                                           StepDownCase{"upper, no trim", 70000.0}));
+                                           StepDownCase{"upper, no trim", 70000.0}),
+    [](const auto& info) {
+        return caseName(info.param.band);
+    });
 
 struct NotDueCase {
     const char* why;
@@ -270,7 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
     Bounds, CruiseDescentNotDue,
     ::testing::Values(NotDueCase{"at 1000 m", 1000.0, 500000.0},
                       NotDueCase{"cutoff time exactly 5, climb band", 30000.0, 840000.0},
-                      NotDueCase{"cutoff time exactly 5, upper band", 45720.0, 840000.0}));
+                      NotDueCase{"cutoff time exactly 5, upper band", 45720.0, 840000.0}),
+    [](const auto& info) {
+        return caseName(info.param.why);
+    });
 
 TEST_F(CruiseDescentStart, HandsOverAfterAShallowPeriapsisCut) {
     // One frame just over the periapsis limit leaves the engine at 0.042; with the periapsis
@@ -316,7 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, CruisePeriapsisLimiter,
     ::testing::Values(LimiterCase{"due, level below the limit: not raised", 500000.0, 0.02, 0.018},
                       LimiterCase{"due, level above the limit: lowered", 500000.0, 0.5, 0.048},
-                      LimiterCase{"not due: set as ever", 1000000.0, 0.02, 0.05}));
+                      LimiterCase{"not due: set as ever", 1000000.0, 0.02, 0.05}),
+    [](const auto& info) {
+        return caseName(info.param.why);
+    });
 
 TEST_F(CruiseDescentStart, StartsOnceTheApoapsisLimiterHasCutTheEngine) {
     v.apDist = 6460000.0;

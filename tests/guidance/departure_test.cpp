@@ -1,4 +1,5 @@
 // Lift-off and turn to base.
+#include "case_name.h"
 #include "mode_fixture.h"
 
 namespace kst::testing {
@@ -124,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{0.0, 0.0, std::nullopt},
                       TurnCase{1.1, 0.0, 0.55},           // heading / 2
                       TurnCase{1.1, 0.11, -0.1},          // rate limit
-                      TurnCase{359.0, 0.0, 179.5}));      // the long way round
+                      TurnCase{359.0, 0.0, 179.5}),
+    [](const auto& info) {
+        return caseName("heading", info.param.heading_deg, "yaw rate", info.param.yawRate);
+    });      // the long way round
 
 TEST_F(DepartureTest, TurnToBaseBelowTheBearingTurnsTheLongWayRound) {
     host.bases = {{"North-west", {replay::ScriptPad{-0.02, 0.1, 0, std::nullopt}}}};

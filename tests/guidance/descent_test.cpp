@@ -1,4 +1,5 @@
 // Descent: glide bands, near-base latch and braking, sink-rate cap, handover and the chime.
+#include "case_name.h"
 #include "mode_fixture.h"
 
 namespace kst::testing {
@@ -67,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // The pad 4.9 or 5.1 km away, the base's reference point 8 km.
                       LatchCase{0, 4900.0, 8000.0, 1}, LatchCase{0, 5100.0, 8000.0, 0},
                       // The reference point within 5 km or beyond 50 km counts for nothing.
-                      LatchCase{0, 8000.0, 4900.0, 0}, LatchCase{1, 40000.0, 60000.0, 1}));
+                      LatchCase{0, 8000.0, 4900.0, 0}, LatchCase{1, 40000.0, 60000.0, 1}),
+    [](const auto& info) {
+        const LatchCase& c = info.param;
+        return caseName(c.before != 0 ? "latched" : "unlatched", "pad", c.padDistance_m, "m base", c.baseDistance_m,
+                        "m");
+    });
 
 TEST_F(DescentTest, LatchGoesByTheBaseWhenTheBaseHasNoSuchPad) {
     autopilot.padticker = 1;
@@ -149,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, DescentPitchLimit,
                          ::testing::Values(PitchCase{1000.0, 20.0, false},
                                            PitchCase{1000.0, 20.5, true},
                                            PitchCase{10000.0, 20.0, true},
-                                           PitchCase{10000.0, 19.5, false}));
+                                           PitchCase{10000.0, 19.5, false}),
+    [](const auto& info) {
+        return caseName("at", info.param.altitude, "m pitch", info.param.pitch_deg);
+    });
 
 TEST_F(DescentTest, ApproachBandStepsTheEngineByTheTrimReadBack) {
     v.altitude = 5000.0;
@@ -244,7 +253,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HoverCase{220.0, 50.0, false, std::nullopt, {}},
                       HoverCase{200.0, 50.0, false, std::nullopt, {}},
                       HoverCase{199.0, 50.0, false, std::nullopt, {"+7", "=199"}},
-                      HoverCase{199.0, 50.0, true, std::nullopt, {}}));
+                      HoverCase{199.0, 50.0, true, std::nullopt, {}}),
+    [](const auto& info) {
+        const HoverCase& c = info.param;
+        return caseName("at", c.altitude, "m ground speed", c.groundSpeed, c.holdAltitudeOn ? "hold on" : "hold off");
+    });
 
 TEST_F(DescentTest, HandsOverBelowTenMetresPerSecond) {
     autopilot.announceStage = 3;

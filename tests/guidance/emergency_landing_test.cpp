@@ -1,5 +1,6 @@
 // Emergency landing: powered and out-of-fuel branches, their bands at the bounds, the limits
 // and the touchdown.
+#include "case_name.h"
 #include "mode_fixture.h"
 
 namespace kst::testing {
@@ -81,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SinkCase{9999.0, -180.0, 3.0, 0.0},
                       SinkCase{9999.0, -190.0, 4.0, -10.0},
                       SinkCase{10000.0, -400.0, 0.0, 0.0},     // 400 m/s band
-                      SinkCase{500.0, -45.0, 0.5, 4.5}));      // hover descent replaces the brake
+                      SinkCase{500.0, -45.0, 0.5, 4.5}),
+    [](const auto& info) {
+        return caseName("at", info.param.altitude, "m vsi", info.param.vsi);
+    });      // hover descent replaces the brake
 
 TEST_F(EmergencyTest, PitchLimitTrimsForZeroSink) {
     setPitchDeg(-30.0);
@@ -118,7 +122,10 @@ TEST_P(EmergencyYaw, BySlipWhileMovingDampedWhenNearlyStill) {
 INSTANTIATE_TEST_SUITE_P(Bounds, EmergencyYaw,
                          ::testing::Values(YawCase{1000.0, 50.0, std::nullopt},
                                            YawCase{999.0, 10.1, 5.0},
-                                           YawCase{999.0, 10.0, -0.3}));
+                                           YawCase{999.0, 10.0, -0.3}),
+    [](const auto& info) {
+        return caseName("at", info.param.altitude, "m ground speed", info.param.groundSpeed);
+    });
 
 struct FlareCase {
     double pitch_deg;
@@ -147,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Bands, EmergencyFlare,
                          ::testing::Values(FlareCase{2.0, -6.0, {"-2"}, 18.0},
                                            FlareCase{-2.0, -5.0, {"+2"}, 12.0},
                                            FlareCase{0.0, 0.0, {}, 1.0},
-                                           FlareCase{0.0, -0.1, {}, 10.0}));
+                                           FlareCase{0.0, -0.1, {}, 10.0}),
+    [](const auto& info) {
+        return caseName("pitch", info.param.pitch_deg, "vsi", info.param.vsi);
+    });
 
 struct BrakeCase {
     double groundSpeed;
@@ -171,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, EmergencyMainBrake,
                          ::testing::Values(BrakeCase{80.0, 0.0, 0.0}, BrakeCase{81.0, 0.0, -71.0},
                                            BrakeCase{81.0, 0.1, -71.0},
                                            BrakeCase{81.0, 0.11, 0.0},
-                                           BrakeCase{81.0, -0.11, 0.0}));
+                                           BrakeCase{81.0, -0.11, 0.0}),
+    [](const auto& info) {
+        return caseName("ground speed", info.param.groundSpeed, "slip", info.param.slip_deg);
+    });
 
 TEST_F(EmergencyTest, AtFiveHundredMetresAndAboveHorizonLevelIsReleased) {
     v.altitude = 500.0;
@@ -210,7 +223,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, EmergencyHoverDescent,
                                            HoverDescentCase{200.0, 1.0 / 5, true},
                                            HoverDescentCase{20.5, 1.0 / 5, true},
                                            HoverDescentCase{20.0, 1.0 / 3, false},
-                                           HoverDescentCase{10.0, 2.0, false}));
+                                           HoverDescentCase{10.0, 2.0, false}),
+    [](const auto& info) {
+        return caseName("at", info.param.altitude, "m");
+    });
 
 TEST_F(EmergencyTest, GroundContactLandsFromEitherBranchAtAnyAltitude) {
     v.groundContact = true;

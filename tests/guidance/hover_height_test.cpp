@@ -1,5 +1,6 @@
 // Hover height control: hover hold and cleared descent bands in both variants, the two
 // announcement hooks and the touchdown at the end of a cleared descent.
+#include "case_name.h"
 #include "guidance/hover_height.h"
 
 #include "guidance/driver.h"
@@ -53,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, HoverHold,
                                            HoldCase{220.0, false, std::nullopt, {}},
                                            HoldCase{200.0, false, std::nullopt, {}},
                                            HoldCase{199.5, false, std::nullopt, {"+7", "=199.5"}},
-                                           HoldCase{199.5, true, std::nullopt, {}}));
+                                           HoldCase{199.5, true, std::nullopt, {}}),
+    [](const auto& info) {
+        return caseName("at", info.param.altitude, "m", info.param.holdAltitudeOn ? "hold on" : "hold off");
+    });
 
 TEST_F(HoverHeightTest, HoverHoldSendsItsFormulasUnlimited) {
     control(1500.0, 0.0, HoverVariant::Approach);
@@ -98,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ClearedDescent,
                                            ClearedCase{10.0, 1.0, 1.0},
                                            ClearedCase{4.0, 1.0, 1.0},
                                            ClearedCase{3.9, 1.0, 2.0},
-                                           ClearedCase{0.0, 1.0, 2.0}));
+                                           ClearedCase{0.0, 1.0, 2.0}),
+    [](const auto& info) {
+        return caseName("at", info.param.altitude, "m");
+    });
 
 TEST_F(HoverHeightTest, ClearedDescentReleasesHoldAltitudeOnlyBetweenTwentyAndOneEighty) {
     autopilot.landingclearance = 1;

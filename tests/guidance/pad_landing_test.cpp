@@ -1,5 +1,6 @@
 // Pad landing: exits in their order, the axis rule with its fine band and alignment, the
 // clearance and the announcements of the landing.
+#include "case_name.h"
 #include "mode_fixture.h"
 
 namespace kst::testing {
@@ -42,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{500.0, 5.0, 0.0, 0.0000551, kPadApproach},
                       ExitCase{500.0, 20.0, 0.0001, 0.0, kPadHeadingCapture},
                       ExitCase{1000.0, 20.0, 0.0001, 0.0, kPadApproach},
-                      ExitCase{999.0, 5.0, 0.0, 0.0, kPadLanding}));
+                      ExitCase{999.0, 5.0, 0.0, 0.0, kPadLanding}),
+    [](const auto& info) {
+        const ExitCase& c = info.param;
+        return caseName(c.altitude, "m heading", c.heading_deg, "off", c.lngOffset * 1e6, c.latOffset * 1e6,
+                        "urad to mode", c.next);
+    });
 
 TEST_F(PadLandingTest, TooHighSendsNoLateralLevelAndNoClearance) {
     v.altitude = 1000.0;
@@ -98,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AxisCase{0.0000005, 0.2, 0.3},     // fine band, bound included
                       AxisCase{-0.0000005, 0.2, -0.7},
                       AxisCase{0.0000002, -0.1, 0.3},
-                      AxisCase{0.0, 0.2, std::nullopt}));  // exactly on the pad: no level
+                      AxisCase{0.0, 0.2, std::nullopt}),
+    [](const auto& info) {
+        return caseName("off", info.param.offset * 1e6, "urad at", info.param.speed, "mps");
+    });  // exactly on the pad: no level
 
 struct AlignCase {
     double lngOffset, latOffset;
@@ -123,7 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AlignCase{0.0000005, -0.0000005, 0.0, 2.0, 0},    // ground speed 2
                       AlignCase{0.0000003, 0.0000003, 1.5, 1.5, 0},     // each axis under 2
                       AlignCase{0.0000006, 0.0000003, 0.0, 0.0, 0},
-                      AlignCase{0.0, 0.0000003, 0.0, 0.0, 0}));         // an offset of 0
+                      AlignCase{0.0, 0.0000003, 0.0, 0.0, 0}),
+    [](const auto& info) {
+        const AlignCase& c = info.param;
+        return caseName("off", c.lngOffset * 1e6, c.latOffset * 1e6, "urad at", c.sideways, c.forward, "mps");
+    });         // an offset of 0
 
 TEST_F(PadLandingTest, ClearedInTheFrameDescendsInTheSameFrame) {
     v.altitude = 150.0;

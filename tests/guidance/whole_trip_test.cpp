@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "case_name.h"
 #include "scratch_dir.h"
 
 namespace kst::testing {
@@ -136,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, ShortExamples,
     ::testing::Values(ExampleCase{"liftoff.jsonl", {{1, 1}, {2, 1}}, {3}},
                       ExampleCase{"pad-landing.jsonl", {{9, 1}, {99, 1}, {0, 0}}, {}},
-                      ExampleCase{"emergency-landing.jsonl", {{5, 1}, {99, 1}, {0, 0}}, {}}));
+                      ExampleCase{"emergency-landing.jsonl", {{5, 1}, {99, 1}, {0, 0}}, {}}),
+    [](const auto& info) {
+        const std::string file = info.param.file;
+        return caseName(file.substr(0, file.find('.')));
+    });
 
 }  // namespace
 }  // namespace kst::testing

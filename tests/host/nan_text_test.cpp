@@ -1,4 +1,5 @@
 // KST.dll's texts of a NaN: the UCRT's "nan(ind)" and "nan(snan)" come out as "nan".
+#include "case_name.h"
 #include "host/win/nan_text.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"inf km   : -inf NM", "inf km   : -inf NM"},
                     Case{"Fernan(do) nan (ind)", "Fernan(do) nan (ind)"},  // a word, a blank
                     Case{"nan", "nan"},
-                    Case{"", ""}));
+                    Case{"", ""}),
+    [](const auto& info) {
+        return *info.param.printed != '\0' ? kst::testing::caseName(info.param.printed) : std::string("empty");
+    });
 
 // What the formatter returns for a text cut by the buffer: the length of the whole text as
 // every host shows it, and as much of that text as fits.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "sim/aerodynamics.h"
 #include "scratch_dir.h"
 #include "sim_fixture.h"
@@ -76,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Stock, AirfoilForces,
                                            FoilCase{15.0, 40.0, true, 0.7, -0.006},
                                            FoilCase{20.0, -60.0, true, 1.0, -0.008},
                                            FoilCase{0.0, 45.0, false, 0.3, 0.0},
-                                           FoilCase{30.0, 45.0, false, 0.3, 0.0}));
+                                           FoilCase{30.0, 45.0, false, 0.3, 0.0}),
+    [](const auto& info) {
+        const FoilCase& c = info.param;
+        return kst::testing::caseName(c.wing ? "wing" : "fin", "aoa", c.aoaDeg, "slip", c.slipDeg);
+    });
 
 struct DragCase {
     const char* element;
@@ -110,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Stock, DragElements,
                                            DragCase{"gear up", 0, 0, 0, 0.0, 0.0},
                                            DragCase{"retro covers open", 0, 1, 0, 0.2, -0.1},
                                            DragCase{"speed brake", 0, 0, 1, 4.0, 0.0},
-                                           DragCase{"all", 1, 1, 0.5, 3.0, -0.9}));
+                                           DragCase{"all", 1, 1, 0.5, 3.0, -0.9}),
+    [](const auto& info) {
+        return kst::testing::caseName(info.param.element);
+    });
 
 TEST(DragElements, GearMomentIsAboutAQuarterOfTheTrimsAuthority) {
     const VesselSpec stock = defaultVessel();

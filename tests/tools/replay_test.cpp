@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "replay/replay_output.h"
 #include "replay/replay_runner.h"
 
@@ -207,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"{\"sound\": \"absent\", \"xrsound\": true}", "\"xrsound\" must be \"present\" or \"absent\""},
         BadLine{"{\"simulation\": \"pause\"}", "\"simulation\" must be \"start\" or \"end\""},
         BadLine{"{\"open\": 18446744073709551615}", "\"open\" is out of range"},
-        BadLine{"{\"message\": 9223372036854775808}", "\"message\" is out of range"}));
+        BadLine{"{\"message\": 9223372036854775808}", "\"message\" is out of range"}),
+    [](const auto& info) {
+        return kst::testing::caseName(info.param.line);
+    });
 
 // What a script line cannot be: over the length cap, with a NUL byte; and an effect log that
 // cannot be written stops the run.
