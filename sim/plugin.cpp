@@ -75,6 +75,8 @@ Plugin::Plugin(const std::string& path) {
     init_ = symbol<void (*)(void*)>(handle_, "opcDLLInit");
     exit_ = symbol<void (*)(void*)>(handle_, "opcDLLExit");
     timestep_ = symbol<void (*)(double, double, double)>(handle_, "opcTimestep");
+    saveState_ = symbol<void (*)(void*)>(handle_, "opcSaveState");
+    loadState_ = symbol<void (*)(void*)>(handle_, "opcLoadState");
     if (init_ == nullptr || exit_ == nullptr || timestep_ == nullptr) {
         dlclose(handle_);
         throw std::runtime_error("the module lacks opcDLLInit, opcDLLExit or opcTimestep");

@@ -49,6 +49,13 @@ public:
     void init() { init_(nullptr); }
     void exit() { exit_(nullptr); }
     void timestep(double simTime_s, double step_s, double mjd) { timestep_(simTime_s, step_s, mjd); }
+    // The scenario entries, with the host's handle of the file; a module without them is not called.
+    void saveState(void* scenario) {
+        if (saveState_ != nullptr) saveState_(scenario);
+    }
+    void loadState(void* scenario) {
+        if (loadState_ != nullptr) loadState_(scenario);
+    }
 
     // The module's autopilot record, found through the library's symbol table, for the
     // flight recorder only; null when the library carries no symbol table.
@@ -59,6 +66,8 @@ private:
     void (*init_)(void*) = nullptr;
     void (*exit_)(void*) = nullptr;
     void (*timestep_)(double, double, double) = nullptr;
+    void (*saveState_)(void*) = nullptr;
+    void (*loadState_)(void*) = nullptr;
     const AutopilotState* state_ = nullptr;
 };
 

@@ -213,6 +213,35 @@ bool SimHost::displayOpen(int display) const {
     return display >= 0 && display < kMaxDisplays && displays_[display].mfd != nullptr;
 }
 
+std::vector<std::string> SimHost::saveDisplayLines(int display) {
+    ScenarioLines file;
+    if (displayOpen(display)) displays_[display].mfd->writeStatus(&file);
+    return file.written;
+}
+
+void SimHost::loadDisplayLines(int display, const std::vector<std::string>& lines) {
+    if (!displayOpen(display)) return;
+    ScenarioLines file{lines, 0, {}};
+    displays_[display].mfd->readStatus(&file);
+}
+
+void SimHost::writeScenarioLine(void* scenario, const char* line) {
+    static_cast<ScenarioLines*>(scenario)->written.emplace_back(line);
+}
+
+// As the host's reader: the next line without the blanks around it, null past the last.
+const char* SimHost::readScenarioLine(void* scenario) {
+    auto* file = static_cast<ScenarioLines*>(scenario);
+    if (file->next >= file->toRead.size()) return nullptr;
+    std::string& line = file->toRead[file->next++];
+    const std::size_t begin = line.find_first_not_of(" \t\r");
+    const std::size_t end = line.find_last_not_of(" \t\r");
+    line = begin == std::string::npos ? "" : line.substr(begin, end - begin + 1);
+    return line.c_str();
+}
+
+void SimHost::writeLog(const char* line) { log_.emplace_back(line); }
+
 bool SimHost::pressKey(int display, unsigned key) {
     if (!displayOpen(display)) return false;
     const bool consumed = displays_[display].mfd->consumeKeyBuffered(key);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -33,6 +34,14 @@ public:
     virtual void displayRedrawn(int display) = 0;
     virtual void displayClosed(int display) = 0;
     virtual void moduleStepped() = 0;  // after the module's time step, before the physics
+};
+
+// A scenario file as the host hands it to the module: the lines to be read, from the one after
+// the line that opens the block on, and the lines the module writes.
+struct ScenarioLines {
+    std::vector<std::string> toRead;
+    std::size_t next = 0;
+    std::vector<std::string> written;
 };
 
 class SimHost final : public host::Host {
@@ -67,6 +76,13 @@ public:
     void redrawDisplays();
     void setPageListener(PageListener listener, void* context);
     bool displayOpen(int display) const;
+    // The mode's own lines of the display's MFD block, as a save writes them after `TYPE
+    // User` and `MODE KST` (and before END_MFD); empty without a display.
+    std::vector<std::string> saveDisplayLines(int display);
+    // A load hands the display's mode the lines after `MODE KST`, up to and with END_MFD.
+    void loadDisplayLines(int display, const std::vector<std::string>& lines);
+    // Lines the module wrote to the host's log, in order.
+    const std::vector<std::string>& logLines() const { return log_; }
     void setInterposer(Interposer* interposer) { interposer_ = interposer; }
 
     // host::Host
@@ -88,6 +104,10 @@ public:
     bool focusEquPos(double* longitude, double* latitude, double* radius) override;
     int registerMfdMode(const host::MfdModeSpec& spec) override;
     bool unregisterMfdMode(int modeId) override;
+    // `scenario` is a ScenarioLines.
+    void writeScenarioLine(void* scenario, const char* line) override;
+    const char* readScenarioLine(void* scenario) override;
+    void writeLog(const char* line) override;
 
 private:
     struct Mode {
@@ -114,6 +134,7 @@ private:
     PageListener pageListener_ = nullptr;
     void* pageContext_ = nullptr;
     Interposer* interposer_ = nullptr;
+    std::vector<std::string> log_;
 };
 
 }  // namespace kst::sim

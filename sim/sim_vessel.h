@@ -98,6 +98,8 @@ public:
     void setAttitudeRotLevel(int axis, double level) override { thrusters_.setAttitudeRotLevel(axis, level); }
     void setAttitudeLinLevel(int axis, double level) override { thrusters_.setAttitudeLinLevel(axis, level); }
     void activateNavmode(int mode) override;
+    bool holdAltitudeTarget(double* altitude_m) const override;
+    void setHoldAltitudeTarget(double altitude_m) override;
     void deactivateNavmode(int mode) override { deactivateNavMode(nav_, mode); }
     void setHoverHoldAltitude(double target_m, bool aboveGround) override {
         setHoldAltitudeTarget(nav_, target_m, aboveGround);

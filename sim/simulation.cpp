@@ -65,3 +65,23 @@ void Simulation::frame() {
 }
 
 }  // namespace kst::sim
+
+namespace kst::sim {
+
+std::vector<std::string> Simulation::saveModuleBlock() {
+    ScenarioLines file;
+    if (plugin_) plugin_->saveState(&file);
+    return file.written;
+}
+
+void Simulation::loadModuleBlock(const std::vector<std::string>& lines) {
+    ScenarioLines file{lines, 0, {}};
+    if (!plugin_) return;
+    plugin_->loadState(&file);
+    // As the host reads on through the file: each further BEGIN_KST is another call.
+    while (const char* line = host_.readScenarioLine(&file)) {
+        if (std::string(line) == "BEGIN_KST") plugin_->loadState(&file);
+    }
+}
+
+}  // namespace kst::sim

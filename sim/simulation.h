@@ -49,6 +49,13 @@ public:
     SimVessel& vessel() { return *vessel_; }
     const Plugin* plugin() const { return plugin_.get(); }
 
+    // Scenario files: the module's block, as its save entry writes it (the lines between
+    // BEGIN_KST and END), and a load of one: `lines` are those after BEGIN_KST, up to and with
+    // END (a block the file cuts off ends without it), and again after each later BEGIN_KST
+    // among them, as the host reads on through a file. Without the module, nothing.
+    std::vector<std::string> saveModuleBlock();
+    void loadModuleBlock(const std::vector<std::string>& lines);
+
 private:
     SimHost host_;
     Terrain terrain_;

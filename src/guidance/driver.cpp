@@ -42,14 +42,28 @@ void washOutTrim(host::Vessel& vessel) {
     }
 }
 
+// The first frame after a scenario's block put the master switch on: the host keeps no
+// navigation mode in a scenario, so those the saved flight had on go on again, hold altitude
+// with the target it had.
+void resumeNavModes(host::Vessel& vessel) {
+    ResumeAfterLoad& resume = resumeAfterLoad;
+    resume.navModesPending = false;
+    if (resume.horizonLevel) ensureHorizonLevel(vessel);
+    if (!resume.holdAltitude) return;
+    if (!vessel.navmodeActive(kHoldAltitude)) vessel.activateNavmode(kHoldAltitude);
+    if (resume.hasHoldTarget) vessel.setHoldAltitudeTarget(resume.holdTarget_m);
+}
+
 }  // namespace
 
 void runTimestep() {
     // The focus vessel is fetched every frame, before anything else: the pilot may have
     // switched focus since the last frame, and the autopilot flies whatever has it now.
     host::Vessel* vessel = host::hostApi().focusVessel();
+    resumeAfterLoad.blockLoaded = false;
     if (autopilot.APmasterOnOff != 1) return;
     if (vessel == nullptr) return;
+    if (resumeAfterLoad.navModesPending) resumeNavModes(*vessel);
     if (ModeBody body = modeBody(autopilot.APpreset)) body(*vessel);
 }
 

@@ -81,6 +81,11 @@ public:
     // moment and drops the ground reference, so a target above the ground is set after it.
     virtual void setHoverHoldAltitude(double target_m, bool aboveGround) = 0;
     virtual void setNavReceiver(int receiver, int channel) = 0;
+
+    // Hold altitude's target, above the mean radius. False when hold altitude is off or the
+    // host cannot say; setting it while hold altitude is on moves the height it holds.
+    virtual bool holdAltitudeTarget(double* altitude_m) const { (void)altitude_m; return false; }
+    virtual void setHoldAltitudeTarget(double altitude_m) { (void)altitude_m; }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -199,6 +204,17 @@ public:
     virtual int registerMfdMode(const MfdModeSpec& spec) = 0;
     virtual bool unregisterMfdMode(int modeId) = 0;
 
+    // Scenario files. `scenario` is the host's handle of the file it is writing or reading, as
+    // it hands it to the module's save and load entries and to an MFD's writeStatus and
+    // readStatus. A written line goes into the file as it is. Reading gives the file's next
+    // line without its leading and trailing blanks, valid until the next read, or null at the
+    // end of the file: the module itself looks for the line that ends its block. A host
+    // without scenario files writes nothing and has no lines.
+    virtual void writeScenarioLine(void* scenario, const char* line) { (void)scenario; (void)line; }
+    virtual const char* readScenarioLine(void* scenario) { (void)scenario; return nullptr; }
+    // One line into the host's log file.
+    virtual void writeLog(const char* line) { (void)line; }
+
     virtual const LoadedModules& loadedModules() { return platformLoadedModules(); }
 };
 
@@ -209,13 +225,18 @@ KST_EXPORT void installHost(Host* host);
 
 }  // namespace kst::host
 
-// The module's entry points. Their arguments are ignored. A host calls the first three;
-// the last two, the start and the end of a simulation (the host's render window opening and
-// closing), only a host that has them: the module works without.
+// The module's entry points. The first five ignore their arguments. A host calls the first three;
+// the next two, the start and the end of a simulation (the host's render window opening and
+// closing), only a host that has them: the module works without. A host with scenario files
+// calls the last two with the file's handle: at a save, inside the module's own block (the
+// host writes the block's first and last lines), and at a load, after the line that opens the
+// block (the module reads up to and with the line that ends it).
 extern "C" {
 KST_EXPORT void opcDLLInit(void* moduleHandle);
 KST_EXPORT void opcDLLExit(void* moduleHandle);
 KST_EXPORT void opcTimestep(double simTime, double simStep, double mjd);
 KST_EXPORT void opcOpenRenderViewport(void* window, unsigned long width, unsigned long height, int fullscreen);
 KST_EXPORT void opcCloseRenderViewport();
+KST_EXPORT void opcSaveState(void* scenario);
+KST_EXPORT void opcLoadState(void* scenario);
 }

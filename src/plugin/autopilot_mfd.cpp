@@ -4,6 +4,7 @@
 
 #include "display/redraw.h"
 #include "plugin/keys.h"
+#include "plugin/scenario_state.h"
 #include "sound/cues.h"
 
 namespace kst {
@@ -51,6 +52,10 @@ int AutopilotMFD::buttonMenu(const host::MfdButtonMenuItem** menu) const {
     if (menu != nullptr) *menu = kMfdButtonMenu;
     return kMfdButtonCount;
 }
+
+void AutopilotMFD::writeStatus(void* scenario) const { writeMfdLines(scenario); }
+
+void AutopilotMFD::readStatus(void* scenario) { readMfdLines(scenario); }
 
 host::Mfd* autopilotMessageProc(unsigned message, unsigned ignored, std::uint32_t sizeWord,
                                 host::Vessel* vessel) {

@@ -24,6 +24,9 @@ public:
     bool consumeButton(int button, int event) override;
     const char* buttonLabel(int button) override;
     int buttonMenu(const host::MfdButtonMenuItem** menu) const override;
+    // The mode's lines in a scenario's MFD block name the page shown.
+    void writeStatus(void* scenario) const override;
+    void readStatus(void* scenario) override;
 };
 
 // The display's buttons, left column first (0-5), then the right (6-8): each stands for one

@@ -1,8 +1,10 @@
 // The module's entry points: load and unload register and unregister the MFD mode; the
-// per-frame call runs the autopilot; the start and end of a simulation reach the sound.
+// per-frame call runs the autopilot; the start and end of a simulation reach the sound; the
+// host's scenario files save and load the autopilot record.
 #include "guidance/driver.h"
 #include "host/host.h"
 #include "plugin/autopilot_mfd.h"
+#include "plugin/scenario_state.h"
 #include "sound/cues.h"
 #include "state/autopilot_state.h"
 
@@ -35,6 +37,14 @@ void opcOpenRenderViewport(void* window, unsigned long width, unsigned long heig
     kst::soundSimulationStarted();
 }
 
-void opcCloseRenderViewport() { kst::soundSimulationEnded(); }
+// The next scenario loaded is another file.
+void opcCloseRenderViewport() {
+    kst::soundSimulationEnded();
+    kst::resumeAfterLoad.blockLoaded = false;
+}
+
+void opcSaveState(void* scenario) { kst::saveModuleState(scenario); }
+
+void opcLoadState(void* scenario) { kst::loadModuleState(scenario); }
 
 }  // extern "C"

@@ -5,5 +5,6 @@ namespace kst {
 AutopilotState autopilot;
 int speedHoldLatch = 0;
 int nearBaseLatch = 0;
+ResumeAfterLoad resumeAfterLoad;
 
 }  // namespace kst

@@ -27,6 +27,19 @@ extern AutopilotState autopilot;
 extern int speedHoldLatch;  // cruise speed hold (set above 247 kts, cleared below 200)
 extern int nearBaseLatch;   // descent braking (set within 5 km, cleared beyond 50 km)
 
+// What a loaded scenario leaves for the first frame after it: the host keeps no navigation
+// mode in a scenario, so the frame switches on again those the saved flight had on.
+struct ResumeAfterLoad {
+    bool navModesPending = false;  // a block with the master switch on was loaded
+    bool horizonLevel = false;
+    bool holdAltitude = false;
+    bool hasHoldTarget = false;
+    double holdTarget_m = 0.0;     // hold altitude's target, above the mean radius
+    bool blockLoaded = false;      // a block was loaded since the last frame or simulation end:
+                                   // a second one then is a second block of the same file
+};
+extern ResumeAfterLoad resumeAfterLoad;
+
 enum FlightMode : int {
     kDisengage = 0,
     kLiftoff = 1,

@@ -161,4 +161,8 @@ bool RecordingHost::unregisterMfdMode(int modeId) {
 
 const host::LoadedModules& RecordingHost::loadedModules() { return s_.modules; }
 
+void RecordingHost::writeScenarioLine(void* scenario, const char* line) { s_.host->writeScenarioLine(scenario, line); }
+const char* RecordingHost::readScenarioLine(void* scenario) { return s_.host->readScenarioLine(scenario); }
+void RecordingHost::writeLog(const char* line) { s_.host->writeLog(line); }
+
 }  // namespace kst::tools

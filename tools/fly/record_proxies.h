@@ -43,6 +43,9 @@ public:
     void deactivateNavmode(int mode) override;
     void setHoverHoldAltitude(double target_m, bool aboveGround) override;
     void setNavReceiver(int receiver, int channel) override;
+    // Passed on, not recorded: only a scenario's load and save use them.
+    bool holdAltitudeTarget(double* altitude_m) const override;
+    void setHoldAltitudeTarget(double altitude_m) override;
 
 private:
     ScriptRecorder::State& s_;
@@ -107,6 +110,10 @@ public:
     int registerMfdMode(const host::MfdModeSpec& spec) override;
     bool unregisterMfdMode(int modeId) override;
     const host::LoadedModules& loadedModules() override;
+    // Passed on, not recorded: a record holds no scenario file.
+    void writeScenarioLine(void* scenario, const char* line) override;
+    const char* readScenarioLine(void* scenario) override;
+    void writeLog(const char* line) override;
 
 private:
     ScriptRecorder::State& s_;

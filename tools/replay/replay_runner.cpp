@@ -161,6 +161,7 @@ void mergeVessel(ScriptVessel& vessel, const json& fields) {
         {"apDist", &v.apDist},     {"peDist", &v.peDist},     {"propellant", &v.propellant},
         {"maxFuel", &v.maxFuel},   {"flowrate", &v.flowrate}, {"hoverLevel", &v.hoverLevel},
         {"heading", &v.heading},   {"elevation", &v.elevation},
+        {"holdAltitude", &v.holdAltitude},
     };
     const std::map<std::string, host::Vec3*> vectors = {
         {"horizonAirspeed", &v.horizonAirspeed}, {"angularVel", &v.angularVel}, {"relPos", &v.relPos},
@@ -264,7 +265,8 @@ unsigned keyCode(const json& value) {
 // --- running ---------------------------------------------------------------------------
 
 const char* const kActions[] = {"bases", "vessel", "focus",  "time", "sound",  "simulation", "step",   "open",
-                                "message", "close", "key", "button", "buttons", "redraw", "dump"};
+                                "message", "close", "key", "button", "buttons", "redraw", "dump",
+                                "save", "load", "saveMfd", "loadMfd"};
 
 // The action of a line: "vessel" names the action only where no "open" line carries it.
 std::string actionOf(const json& line) {
@@ -313,6 +315,10 @@ public:
         else if (action == "button") button(line);
         else if (action == "buttons") buttons(line);
         else if (action == "redraw") redraw(line);
+        else if (action == "save") save(line);
+        else if (action == "load") load(line);
+        else if (action == "saveMfd") saveMfd(line);
+        else if (action == "loadMfd") loadMfd(line);
         else dump(line);
     }
     ScriptHost& host() { return host_; }
@@ -465,6 +471,49 @@ private:
         if (options_.screen) printScreen(id);
     }
 
+    // A scenario's lines: a list of texts, or "saved" for what the last save wrote and the
+    // line that ends its block.
+    std::vector<std::string> scenarioLines(const json& value, const std::string& what,
+                                           const std::vector<std::string>& saved, const char* end) {
+        if (value.is_string() && value == "saved") {
+            std::vector<std::string> lines = saved;
+            lines.emplace_back(end);
+            return lines;
+        }
+        if (!value.is_array()) fail(what + " must be a list of lines or \"saved\"");
+        std::vector<std::string> lines;
+        for (const json& entry : value) lines.push_back(text(entry, "a line of " + what));
+        return lines;
+    }
+
+    void save(const json& line) {
+        onlyKeys(line, {"save"}, "");
+        if (!boolean(line["save"], "\"save\"")) fail("\"save\" must be true");
+        savedBlock_ = host_.saveState();
+        flushCalls();
+    }
+
+    void load(const json& line) {
+        onlyKeys(line, {"load"}, "");
+        host_.loadState(scenarioLines(line["load"], "\"load\"", savedBlock_, "END"));
+        flushCalls();
+    }
+
+    void saveMfd(const json& line) {
+        onlyKeys(line, {"saveMfd"}, "");
+        const int id = openDisplay(line["saveMfd"], "\"saveMfd\"");
+        savedDisplays_[id] = host_.saveDisplay(id);
+        flushCalls();
+    }
+
+    void loadMfd(const json& line) {
+        onlyKeys(line, {"loadMfd", "lines"}, "");
+        const int id = openDisplay(line["loadMfd"], "\"loadMfd\"");
+        if (!line.contains("lines")) fail("\"loadMfd\" needs \"lines\"");
+        host_.loadDisplay(id, scenarioLines(line["lines"], "\"lines\"", savedDisplays_[id], "END_MFD"));
+        flushCalls();
+    }
+
     bool shown() const { return host_.time >= options_.from_s; }
 
     void printScreen(int id) {
@@ -503,6 +552,8 @@ private:
     ReplayOptions options_;
     ScriptHost host_;
     long long framesRun_ = 0;
+    std::vector<std::string> savedBlock_;
+    std::map<int, std::vector<std::string>> savedDisplays_;
 };
 
 // A key twice in one object is refused, as JSON readers that care do: which of its values was

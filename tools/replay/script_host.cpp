@@ -232,6 +232,17 @@ public:
     void activateNavmode(int mode) override {
         log("ActivateNavmode", {mode});
         data.navmodes[mode] = true;
+        if (mode == 7) data.holdAltitude = data.altitude;
+    }
+    bool holdAltitudeTarget(double* altitude_m) const override {
+        if (!navmodeActive(7)) return false;
+        *altitude_m = data.holdAltitude;
+        return true;
+    }
+    // As the real host's call: the target, above the mean radius (not the ground).
+    void setHoldAltitudeTarget(double altitude_m) override {
+        log("SetHoverHoldAltitude", {altitude_m, BoolArg{false}});
+        data.holdAltitude = altitude_m;
     }
     void deactivateNavmode(int mode) override {
         log("DeactivateNavmode", {mode});
@@ -433,6 +444,7 @@ void ScriptHost::load() {
     autopilot = AutopilotState{};
     speedHoldLatch = 0;
     nearBaseLatch = 0;
+    resumeAfterLoad = ResumeAfterLoad{};
     opcCloseRenderViewport();  // and forget an XRSound engine that an earlier host gave it
     opcDLLInit(nullptr);
 }
@@ -554,6 +566,90 @@ std::vector<std::string> ScriptHost::screenRows(const std::vector<Call>& drawing
         row.erase(end == std::string::npos ? 0 : end + 1);
     }
     return rows;
+}
+
+namespace {
+// A scenario file as this host hands it to the module: the lines to read and those written.
+struct ScenarioFile {
+    std::vector<std::string> toRead;
+    std::size_t next = 0;
+    std::optional<int> mfd;  // a display's block: its lines are logged with its id
+    std::vector<std::string> written;
+};
+}  // namespace
+
+std::vector<std::string> ScriptHost::saveState() {
+    activeHost = this;
+    host::installHost(this);
+    ScenarioFile file;
+    opcSaveState(&file);
+    return file.written;
+}
+
+void ScriptHost::loadState(const std::vector<std::string>& lines) {
+    activeHost = this;
+    host::installHost(this);
+    ScenarioFile file{lines, 0, std::nullopt, {}};
+    opcLoadState(&file);
+    // As the host reads on through the file: each further BEGIN_KST is another call.
+    while (file.next < file.toRead.size()) {
+        if (readScenarioLine(&file) == std::string("BEGIN_KST")) opcLoadState(&file);
+    }
+}
+
+std::vector<std::string> ScriptHost::saveDisplay(int id) {
+    activeHost = this;
+    host::installHost(this);
+    ScenarioFile file{{}, 0, id, {}};
+    auto it = impl_->displays.find(id);
+    if (it != impl_->displays.end()) it->second.instance->writeStatus(&file);
+    return file.written;
+}
+
+void ScriptHost::loadDisplay(int id, const std::vector<std::string>& lines) {
+    activeHost = this;
+    host::installHost(this);
+    ScenarioFile file{lines, 0, id, {}};
+    auto it = impl_->displays.find(id);
+    if (it != impl_->displays.end()) it->second.instance->readStatus(&file);
+}
+
+void ScriptHost::writeScenarioLine(void* scenario, const char* line) {
+    auto* file = static_cast<ScenarioFile*>(scenario);
+    if (file == nullptr || line == nullptr) {
+        misuse.push_back("oapiWriteLine without a file or a line");
+        return;
+    }
+    file->written.emplace_back(line);
+    Call call;
+    call.at = this->line;
+    call.call = "oapiWriteLine";
+    call.args = {std::string(line)};
+    call.mfd = file->mfd;
+    record(std::move(call));
+}
+
+// As the real host's reader: the next line without the blanks around it.
+const char* ScriptHost::readScenarioLine(void* scenario) {
+    auto* file = static_cast<ScenarioFile*>(scenario);
+    if (file == nullptr) {
+        misuse.push_back("oapiReadScenario_nextline without a file");
+        return nullptr;
+    }
+    if (file->next >= file->toRead.size()) return nullptr;
+    std::string& text = file->toRead[file->next++];
+    const std::size_t begin = text.find_first_not_of(" \t\r");
+    const std::size_t end = text.find_last_not_of(" \t\r");
+    text = begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+    return text.c_str();
+}
+
+void ScriptHost::writeLog(const char* text) {
+    Call call;
+    call.at = line;
+    call.call = "oapiWriteLog";
+    call.args = {std::string(text ? text : "")};
+    record(std::move(call));
 }
 
 std::vector<Call> ScriptHost::callsNamed(const std::string& name) const {

@@ -63,6 +63,7 @@ struct ScriptVessel {
     std::array<double, 3> equPos{};       // lng, lat, radius
     std::array<double, 3> rotLevels{};    // -1..1 per axis
     std::array<double, 3> linLevels{};
+    double holdAltitude = 0.0;  // hold altitude's target: the altitude when it was switched on
 };
 
 // An argument of a recorded call, as the module passed it.
@@ -135,6 +136,16 @@ public:
     int message(unsigned message);  // 1 when an instance was returned (it is destroyed at once)
     // Redraws a display; returns the screen: the texts laid into 9 x 11 cells, row by row.
     std::vector<std::string> redraw(int id);
+    // Scenario files. A save runs the module's save entry and returns the lines it wrote
+    // between BEGIN_KST and END (each is also logged); a load runs its load entry on `lines`,
+    // those after BEGIN_KST, up to and with END (a block the file cuts off has none), and
+    // again after each later BEGIN_KST line among them, as the host reads on through a file.
+    std::vector<std::string> saveState();
+    void loadState(const std::vector<std::string>& lines);
+    // The same for a display's MFD block: its WriteStatus, and its ReadStatus on the lines
+    // after `MODE KST`, up to and with END_MFD.
+    std::vector<std::string> saveDisplay(int id);
+    void loadDisplay(int id, const std::vector<std::string>& lines);
 
     // --- what the module did
     const std::vector<Call>& calls() const { return calls_; }
@@ -169,6 +180,9 @@ public:
     int registerMfdMode(const host::MfdModeSpec& spec) override;
     bool unregisterMfdMode(int modeId) override;
     const host::LoadedModules& loadedModules() override;
+    void writeScenarioLine(void* scenario, const char* line) override;  // logged: oapiWriteLine
+    const char* readScenarioLine(void* scenario) override;
+    void writeLog(const char* line) override;                           // logged: oapiWriteLog
 
 private:
     struct Impl;
