@@ -91,6 +91,14 @@ void VESSEL::SetControlSurfaceLevel(AIRCTRL_TYPE type, double level) const {
 }
 void VESSEL::SetAttitudeRotLevel(int axis, double level) const { command(this, KST_SET_ROT, axis, level); }
 void VESSEL::SetAttitudeLinLevel(int axis, double level) const { command(this, KST_SET_LIN, axis, level); }
+// The scripted host keeps targets above the mean radius only.
+bool VESSEL::GetHoverHoldAltitude(double& alt, bool& terrainalt) {
+    terrainalt = false;
+    return standin::answers()->holdAltitudeTarget(self(this), &alt) != 0;
+}
+void VESSEL::SetHoverHoldAltitude(double alt, bool terrainalt) {
+    if (!terrainalt) standin::answers()->setHoldAltitudeTarget(self(this), alt);
+}
 
 // --- the MFD base class: the defaults a plain MFD inherits.
 MFD::MFD(DWORD w, DWORD h, VESSEL* vessel) : W(w), H(h), cw(0), ch(0), pV(vessel), instr(nullptr) {}
@@ -141,6 +149,15 @@ bool oapiUnregisterMFDMode(int mode) {
     standin::forgetMode();
     return standin::answers()->unregisterMode(mode) != 0;
 }
+
+void oapiWriteLine(FILEHANDLE scn, char* line) { standin::answers()->writeLine(scn, line); }
+bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
+    const char* next = standin::answers()->readLine(scn);
+    if (next == nullptr) return false;
+    line = const_cast<char*>(next);  // the scripted host's buffer, as the host's own would be
+    return true;
+}
+void oapiWriteLog(char* line) { standin::answers()->writeLog(line); }
 
 // The plug-in's DllMain calls this back with its own module: the host initialises it.
 void InitLib(HINSTANCE hModule) {

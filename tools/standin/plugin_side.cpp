@@ -29,7 +29,10 @@ using StepFn = void (*)(double, double, double);
 using RecordFn = void (*)(kst::AutopilotState*, int*, int*);
 using ViewportOpenFn = void (*)(HWND, DWORD, DWORD, BOOL);
 using ViewportCloseFn = void (*)();
+using ScenarioFn = void (*)(FILEHANDLE);
 StepFn preStep = nullptr;
+ScenarioFn saveState = nullptr;
+ScenarioFn loadState = nullptr;
 RecordFn readRecord = nullptr;
 ViewportOpenFn simulationStarts = nullptr;
 ViewportCloseFn simulationEnds = nullptr;
@@ -58,6 +61,8 @@ int loadPlugin(const char* path) {
     readRecord = entry<RecordFn>(plugin, "kstReadAutopilotRecord");
     simulationStarts = entry<ViewportOpenFn>(plugin, "opcOpenRenderViewport");
     simulationEnds = entry<ViewportCloseFn>(plugin, "opcCloseRenderViewport");
+    saveState = entry<ScenarioFn>(plugin, "opcSaveState");
+    loadState = entry<ScenarioFn>(plugin, "opcLoadState");
     return redirectImports(plugin) ? 1 : 0;
 }
 
@@ -67,6 +72,8 @@ void unloadPlugin() {
     plugin = nullptr;
     preStep = nullptr;
     readRecord = nullptr;
+    saveState = nullptr;
+    loadState = nullptr;
 }
 
 void step(double simt, double simdt, double mjd) {
@@ -160,6 +167,20 @@ void simulationEnd() {
     if (simulationEnds) simulationEnds();
 }
 
+// As the host calls them: the plug-in's exports when it has them, the MFD's slots.
+void saveScenario(void* scenario) {
+    if (plugin && saveState) saveState(scenario);
+}
+void loadScenario(void* scenario) {
+    if (plugin && loadState) loadState(scenario);
+}
+void writeStatus(void* mfd, void* scenario) {
+    if (plugin) mfdOf(mfd)->WriteStatus(scenario);
+}
+void readStatus(void* mfd, void* scenario) {
+    if (plugin) mfdOf(mfd)->ReadStatus(scenario);
+}
+
 void record(void* state, int* speedHoldLatch, int* nearBaseLatch) {
     if (readRecord) readRecord(static_cast<kst::AutopilotState*>(state), speedHoldLatch, nearBaseLatch);
 }
@@ -183,6 +204,10 @@ KstStandinHost pluginSide() {
     side.readRecord = &record;
     side.simulationStart = &simulationStart;
     side.simulationEnd = &simulationEnd;
+    side.saveState = &saveScenario;
+    side.loadState = &loadScenario;
+    side.writeStatus = &writeStatus;
+    side.readStatus = &readStatus;
     return side;
 }
 

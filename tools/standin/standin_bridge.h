@@ -76,6 +76,15 @@ struct KstScriptedHost {
     void (*positionDiffers)(const char* call, int gdiX, int gdiY, int scriptX, int scriptY);
     /* A call into XRSound.dll, for the log. */
     KstXRSoundRecorder xrsoundCall;
+
+    /* Scenario files, by the scripted host's handle: a line written, the next line read (0 at
+       the end), a line into the host's log. */
+    void (*writeLine)(void* scenario, const char* line);
+    const char* (*readLine)(void* scenario);
+    void (*writeLog)(const char* line);
+    /* Hold altitude's target: 1 and the target while it is on, else 0; and setting it. */
+    int (*holdAltitudeTarget)(void* vessel, double* altitude);
+    void (*setHoldAltitudeTarget)(void* vessel, double altitude);
 };
 
 
@@ -110,6 +119,12 @@ struct KstStandinHost {
        destroys its engines, then the plug-in's opcCloseRenderViewport). */
     void (*simulationStart)(void);
     void (*simulationEnd)(void);
+    /* Scenario files, with the scripted host's handle of the file: the plug-in's
+       opcSaveState and opcLoadState, and an MFD's WriteStatus and ReadStatus. */
+    void (*saveState)(void* scenario);
+    void (*loadState)(void* scenario);
+    void (*writeStatus)(void* mfd, void* scenario);
+    void (*readStatus)(void* mfd, void* scenario);
 };
 
 /* kst_script.dll's one export: runs the command line, returns the exit status. */

@@ -90,6 +90,9 @@ public:
     void SetControlSurfaceLevel(AIRCTRL_TYPE type, double level) const;
     void SetAttitudeRotLevel(int axis, double level) const;
     void SetAttitudeLinLevel(int axis, double level) const;
+    // Hold altitude's target; `terrainalt` true: above the ground, else above the mean radius.
+    bool GetHoverHoldAltitude(double& alt, bool& terrainalt);  // not const in the host
+    void SetHoverHoldAltitude(double alt, bool terrainalt);
 
 private:
     VESSEL() = delete;  // only the host makes vessels
@@ -168,6 +171,12 @@ KST_HOST_API BOOL oapiGetHeading(OBJHANDLE hObj, double* heading);
 KST_HOST_API BOOL oapiGetFocusEquPos(double* lng, double* lat, double* rad);
 KST_HOST_API int oapiRegisterMFDMode(MFDMODESPECEX& spec);
 KST_HOST_API bool oapiUnregisterMFDMode(int mode);
+
+// Scenario files: a line written as it is; the next line read (false at the end of the file),
+// `line` pointing into the host's buffer; a line into the host's log.
+KST_HOST_API void oapiWriteLine(FILEHANDLE scn, char* line);
+KST_HOST_API bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line);
+KST_HOST_API void oapiWriteLog(char* line);
 
 // Called from the plug-in's DllMain; calls the plug-in's opcDLLInit back.
 KST_HOST_API void InitLib(HINSTANCE hModule);

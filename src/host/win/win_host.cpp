@@ -1,6 +1,7 @@
 #include "host/win/win_host.h"
 
 #include <cstring>
+#include <string>
 
 #include "host/win/win_mfd.h"
 
@@ -88,6 +89,16 @@ void WinVessel::setHoverHoldAltitude(double target_m, bool aboveGround) {
 void WinVessel::setNavReceiver(int receiver, int channel) {
     v_->SetNavRecv(static_cast<DWORD>(receiver), static_cast<DWORD>(channel));
 }
+// A target above the ground is not one the module keeps: it reports none, and a resumed
+// flight's hold altitude holds the altitude it is switched on at.
+bool WinVessel::holdAltitudeTarget(double* altitude_m) const {
+    double altitude = 0.0;
+    bool aboveGround = false;
+    if (!v_->GetHoverHoldAltitude(altitude, aboveGround) || aboveGround) return false;
+    *altitude_m = altitude;
+    return true;
+}
+void WinVessel::setHoldAltitudeTarget(double altitude_m) { v_->SetHoverHoldAltitude(altitude_m, false); }
 
 // --- drawing surface ---------------------------------------------------------------------
 
@@ -152,6 +163,20 @@ bool WinHost::focusEquPos(double* longitude, double* latitude, double* radius) {
 }
 int WinHost::registerMfdMode(const host::MfdModeSpec& spec) { return registerMode(spec); }
 bool WinHost::unregisterMfdMode(int modeId) { return oapiUnregisterMFDMode(modeId); }
+
+// The host's calls take a char* they only read: each gets a copy.
+void WinHost::writeScenarioLine(void* scenario, const char* line) {
+    std::string copy = line;
+    oapiWriteLine(scenario, copy.data());
+}
+const char* WinHost::readScenarioLine(void* scenario) {
+    char* line = nullptr;
+    return oapiReadScenario_nextline(scenario, line) ? line : nullptr;
+}
+void WinHost::writeLog(const char* line) {
+    std::string copy = line;
+    oapiWriteLog(copy.data());
+}
 
 }  // namespace kst::win
 

@@ -44,6 +44,8 @@ public:
     void deactivateNavmode(int mode) override;
     void setHoverHoldAltitude(double target_m, bool aboveGround) override;
     void setNavReceiver(int receiver, int channel) override;
+    bool holdAltitudeTarget(double* altitude_m) const override;
+    void setHoldAltitudeTarget(double altitude_m) override;
 
 private:
     VESSEL* v_;
@@ -84,6 +86,9 @@ public:
     bool focusEquPos(double* longitude, double* latitude, double* radius) override;
     int registerMfdMode(const host::MfdModeSpec& spec) override;
     bool unregisterMfdMode(int modeId) override;
+    void writeScenarioLine(void* scenario, const char* line) override;
+    const char* readScenarioLine(void* scenario) override;
+    void writeLog(const char* line) override;
 
 private:
     WinVessel focus_{nullptr};  // re-pointed at the host's focus vessel on every query

@@ -67,6 +67,11 @@ public:
         if (menu) *menu = menu_;
         return copied;
     }
+    void writeStatus(void* scenario) const override { standin->writeStatus(mfd_, scenario); }
+    void readStatus(void* scenario) override {
+        standin->readStatus(mfd_, scenario);
+        syncRecord();
+    }
     void storeStatus() const override { standin->storeStatus(mfd_); }
     void recallStatus() override { standin->recallStatus(mfd_); }
 
@@ -229,6 +234,11 @@ KstScriptedHost answers() {
     a.textOut = &textOut;
     a.positionDiffers = &positionDiffers;
     a.xrsoundCall = &xrsoundCall;
+    a.writeLine = [](void* scenario, const char* line) { installed->writeScenarioLine(scenario, line); };
+    a.readLine = [](void* scenario) { return installed->readScenarioLine(scenario); };
+    a.writeLog = [](const char* line) { installed->writeLog(line); };
+    a.holdAltitudeTarget = [](void* v, double* altitude) { return vessel(v)->holdAltitudeTarget(altitude) ? 1 : 0; };
+    a.setHoldAltitudeTarget = [](void* v, double altitude) { vessel(v)->setHoldAltitudeTarget(altitude); };
     return a;
 }
 
@@ -278,6 +288,11 @@ void opcOpenRenderViewport(void*, unsigned long, unsigned long, int) { kst::stan
 void opcCloseRenderViewport() { kst::standin::standin->simulationEnd(); }
 void opcTimestep(double simt, double simdt, double mjd) {
     kst::standin::standin->preStep(simt, simdt, mjd);
+    kst::standin::syncRecord();
+}
+void opcSaveState(void* scenario) { kst::standin::standin->saveState(scenario); }
+void opcLoadState(void* scenario) {
+    kst::standin::standin->loadState(scenario);
     kst::standin::syncRecord();
 }
 
