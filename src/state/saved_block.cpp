@@ -1,6 +1,5 @@
 #include "state/saved_block.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,14 +57,17 @@ std::string line(const char* name, const std::string& value) {
     return std::string("  ") + name + " " + value;
 }
 
+// Decimal digits after an optional sign, no further than kHighestIndex either way.
 bool parseInt(const std::string& text, int* value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end != text.c_str() + text.size()) return false;
-    if (parsed < -kHighestIndex || parsed > kHighestIndex) return false;
-    *value = static_cast<int>(parsed);
+    std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (at == text.size()) return false;
+    long parsed = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') return false;
+        parsed = parsed * 10 + (text[at] - '0');
+        if (parsed > kHighestIndex) return false;
+    }
+    *value = static_cast<int>(text[0] == '-' ? -parsed : parsed);
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The few runtime pieces a DLL built without the vendor's runtime must carry itself:
 // allocation, the floating-point marker, the pure-call handler, the type_info table that RTTI
-// records point at, static construction and destruction, printf-style formatting and the
-// DLL entry. The C functions underneath come from the UCRT (ucrtbase.dll).
+// records point at, static construction and destruction, printf-style formatting, reading a
+// number and the DLL entry. The C functions underneath come from the UCRT (ucrtbase.dll).
 #include <windows.h>
 
 #include <cstdarg>
@@ -16,6 +16,11 @@ void free(void* block);
 void abort();
 int __stdio_common_vsprintf(unsigned long long options, char* buffer, std::size_t count,
                             const char* format, void* locale, va_list args);
+// mingw-w64's headers name the C99 strtod `__strtod` (libmingwex's), by a macro; the
+// UCRT's own strtod is C99, and `__strtod` hands on to it.
+#undef strtod
+double strtod(const char* text, char** end);
+double __cdecl __strtod(const char* text, char** end) noexcept { return strtod(text, end); }
 
 int _fltused = 0;
 
