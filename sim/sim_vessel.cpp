@@ -239,16 +239,6 @@ void SimVessel::activateNavmode(int mode) {
     activateNavMode(nav_, mode, flight_.altitude_m, flight_.radialSpeed_mps);
 }
 
-bool SimVessel::holdAltitudeTarget(double* altitude_m) const {
-    if (!navModeActive(nav_, kNavHoldAltitude)) return false;
-    *altitude_m = nav_.holdAltitude_m;
-    return true;
-}
-
-void SimVessel::setHoldAltitudeTarget(double altitude_m) {
-    if (navModeActive(nav_, kNavHoldAltitude)) nav_.holdAltitude_m = altitude_m;
-}
-
 void SimVessel::setPositionResolver(PositionOf resolver, const void* context) {
     positionOf_ = resolver;
     positionContext_ = context;

@@ -84,6 +84,7 @@ public:
     double propellantFlowRate() const override { return flowRate_kgps_; }
     bool groundContact() const override { return landed_ || contact_; }
     bool navmodeActive(int mode) const override { return navModeActive(nav_, mode); }
+    const NavModeState& navModes() const { return nav_; }
     int navReceiverChannel(int receiver) const override;
     double engineLevel(int engine) const override { return thrusters_.engineLevel(engine); }
     double thrusterGroupLevel(int group) const override { return thrusters_.groupLevel(group); }
@@ -98,8 +99,6 @@ public:
     void setAttitudeRotLevel(int axis, double level) override { thrusters_.setAttitudeRotLevel(axis, level); }
     void setAttitudeLinLevel(int axis, double level) override { thrusters_.setAttitudeLinLevel(axis, level); }
     void activateNavmode(int mode) override;
-    bool holdAltitudeTarget(double* altitude_m) const override;
-    void setHoldAltitudeTarget(double altitude_m) override;
     void deactivateNavmode(int mode) override { deactivateNavMode(nav_, mode); }
     void setHoverHoldAltitude(double target_m, bool aboveGround) override {
         setHoldAltitudeTarget(nav_, target_m, aboveGround);

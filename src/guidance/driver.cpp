@@ -44,14 +44,16 @@ void washOutTrim(host::Vessel& vessel) {
 
 // The first frame after a scenario's block put the master switch on: the host keeps no
 // navigation mode in a scenario, so those the saved flight had on go on again, hold altitude
-// with the target it had.
+// with the target it had (without one, at the height of this frame).
 void resumeNavModes(host::Vessel& vessel) {
     ResumeAfterLoad& resume = resumeAfterLoad;
     resume.navModesPending = false;
     if (resume.horizonLevel) ensureHorizonLevel(vessel);
     if (!resume.holdAltitude) return;
-    if (!vessel.navmodeActive(kHoldAltitude)) vessel.activateNavmode(kHoldAltitude);
-    if (resume.hasHoldTarget) vessel.setHoldAltitudeTarget(resume.holdTarget_m);
+    if (!resume.hasHoldTarget) return holdHeightAboveGround(vessel);
+    holdTargetAboveGround_m = resume.holdTarget_m;
+    vessel.activateNavmode(kHoldAltitude);
+    vessel.setHoverHoldAltitude(holdTargetAboveGround_m, true);
 }
 
 }  // namespace
@@ -72,8 +74,9 @@ void ensureHorizonLevel(host::Vessel& vessel) {
 }
 
 void holdHeightAboveGround(host::Vessel& vessel) {
+    holdTargetAboveGround_m = vessel.heightAboveGround();
     vessel.activateNavmode(kHoldAltitude);
-    vessel.setHoverHoldAltitude(vessel.heightAboveGround(), true);
+    vessel.setHoverHoldAltitude(holdTargetAboveGround_m, true);
 }
 
 void touchdownCheck(host::Vessel& vessel, int resultMode) {

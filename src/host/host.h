@@ -81,11 +81,6 @@ public:
     // moment and drops the ground reference, so a target above the ground is set after it.
     virtual void setHoverHoldAltitude(double target_m, bool aboveGround) = 0;
     virtual void setNavReceiver(int receiver, int channel) = 0;
-
-    // Hold altitude's target, above the mean radius. False when hold altitude is off or the
-    // host cannot say; setting it while hold altitude is on moves the height it holds.
-    virtual bool holdAltitudeTarget(double* altitude_m) const { (void)altitude_m; return false; }
-    virtual void setHoldAltitudeTarget(double altitude_m) { (void)altitude_m; }
 };
 
 // ---------------------------------------------------------------------------------------

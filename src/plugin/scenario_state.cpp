@@ -89,8 +89,7 @@ SavedRecord currentRecord() {
     const host::Vessel* vessel = api.focusVessel();
     s.horizonLevel = vessel != nullptr && vessel->navmodeActive(kHorizonLevel) ? 1 : 0;
     s.holdAltitude = vessel != nullptr && vessel->navmodeActive(kHoldAltitude) ? 1 : 0;
-    double target = 0.0;
-    if (s.holdAltitude == 1 && vessel->holdAltitudeTarget(&target)) s.holdTarget = target;
+    s.holdTarget = holdTargetAboveGround_m;
     return s;
 }
 
@@ -141,6 +140,7 @@ void apply(const SavedRecord& s, const Selection& selection) {
     take(autopilot.alertLinesShown, s.alertLinesShown);
     take(speedHoldLatch, s.speedHoldLatch);
     take(nearBaseLatch, s.nearBaseLatch);
+    take(holdTargetAboveGround_m, s.holdTarget);
     // Times count on from this host's clock: the host may start a loaded scenario at another time.
     const double shift_s = s.simTime ? host::hostApi().simTime() - *s.simTime : 0.0;
     if (s.takeoffTime) autopilot.takeoffTime = *s.takeoffTime + shift_s;

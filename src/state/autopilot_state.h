@@ -26,6 +26,8 @@ extern AutopilotState autopilot;
 // Flight-mode latches, module-wide, zero at load and never reset.
 extern int speedHoldLatch;  // cruise speed hold (set above 247 kts, cleared below 200)
 extern int nearBaseLatch;   // descent braking (set within 5 km, cleared beyond 50 km)
+// Hold altitude's target as the module last set it: a height above the ground, m.
+extern double holdTargetAboveGround_m;
 
 // What a loaded scenario leaves for the first frame after it: the host keeps no navigation
 // mode in a scenario, so the frame switches on again those the saved flight had on.
@@ -34,7 +36,7 @@ struct ResumeAfterLoad {
     bool horizonLevel = false;
     bool holdAltitude = false;
     bool hasHoldTarget = false;
-    double holdTarget_m = 0.0;     // hold altitude's target, above the mean radius
+    double holdTarget_m = 0.0;     // hold altitude's target, above the ground
     bool blockLoaded = false;      // a block was loaded since the last frame or simulation end:
                                    // a second one then is a second block of the same file
 };

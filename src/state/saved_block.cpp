@@ -227,7 +227,7 @@ std::optional<std::string> missingForFlight(const SavedRecord& record) {
         if (!(record.*entry.field)) return std::string(entry.name);
     }
     for (const NumberItem& entry : kNumberItems) {
-        if (entry.field == &SavedRecord::holdTarget) continue;
+        if (entry.field == &SavedRecord::holdTarget) continue;  // needed only while it holds
         if (!(record.*entry.field)) return std::string(entry.name);
     }
     if (record.holdAltitude == 1 && !record.holdTarget) return std::string(item::kHoldTarget);

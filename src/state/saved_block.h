@@ -37,7 +37,7 @@ struct SavedRecord {
     std::optional<double> landingTime;
     std::optional<int> horizonLevel;  // navigation mode 2 on at the save
     std::optional<int> holdAltitude;  // navigation mode 7 on at the save
-    std::optional<double> holdTarget; // its target, above the mean radius
+    std::optional<double> holdTarget; // its target as the module set it, above the ground
 };
 
 // The block's lines, in the order they are written (the version first), each with its two

@@ -43,7 +43,7 @@ protected:
         host.vessel().altitude = 1234.5678901234567;
         host.vessel().navmodes[kHorizonLevel] = true;
         host.vessel().navmodes[kHoldAltitude] = true;
-        host.vessel().holdAltitude = 987.65432109876543;
+        holdTargetAboveGround_m = 187.65432109876543;
     }
 
     // The module as the host starts it again, at another time.
@@ -95,15 +95,16 @@ TEST_F(SavedStateTest, ASaveReadBackGivesTheSameRecordAndTheFirstFrameRestoresTh
     EXPECT_EQ(nearBaseLatch, 1);
 
     // The host brings back no navigation mode; the first frame does, hold altitude with the
-    // target it had, not the altitude of the moment.
+    // height above the ground it had, not the height of the moment.
     host.vessel().altitude = 1300.0;
     host.step();
     EXPECT_TRUE(host.vessel().navmodes[kHorizonLevel]);
     EXPECT_TRUE(host.vessel().navmodes[kHoldAltitude]);
     const auto target = host.callsNamed("SetHoverHoldAltitude");
     ASSERT_EQ(target.size(), 1u);
-    EXPECT_EQ(numberArg(target[0], 0), 987.65432109876543);
-    EXPECT_EQ(host.vessel().holdAltitude, 987.65432109876543);
+    EXPECT_EQ(numberArg(target[0], 0), 187.65432109876543);
+    EXPECT_TRUE(std::get<replay::BoolArg>(target[0].args.at(1)).value) << "above the ground";
+    EXPECT_EQ(holdTargetAboveGround_m, 187.65432109876543);
     host.clearCalls();
     host.step();
     EXPECT_TRUE(host.callsNamed("SetHoverHoldAltitude").empty()) << "only the first frame restores";

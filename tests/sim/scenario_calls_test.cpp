@@ -46,7 +46,8 @@ TEST(ScenarioCalls, AHopSavedInTheHoverResumesInAFreshModuleWithItsHoldTarget) {
             if (sim->plugin()->state()->APpreset == kPadApproach && sim->vessel().navmodeActive(kHoldAltitude)) break;
         }
         ASSERT_GT(sim->time(), 10.0) << "airborne, not still on the pad";
-        ASSERT_TRUE(sim->vessel().holdAltitudeTarget(&holdTarget_m));
+        ASSERT_TRUE(sim->vessel().navModes().holdAboveGround);
+        holdTarget_m = sim->vessel().navModes().holdAltitude_m;
         block = sim->saveModuleBlock();
         page = sim->host().saveDisplayLines(0);
         saved = *sim->plugin()->state();
@@ -69,9 +70,9 @@ TEST(ScenarioCalls, AHopSavedInTheHoverResumesInAFreshModuleWithItsHoldTarget) {
     EXPECT_EQ(loaded.stewardessOn, saved.stewardessOn);
     EXPECT_FALSE(sim->vessel().navmodeActive(kHoldAltitude)) << "the host keeps no navigation mode";
     sim->frame();
-    double target_m = 0.0;
-    ASSERT_TRUE(sim->vessel().holdAltitudeTarget(&target_m));
-    EXPECT_EQ(target_m, holdTarget_m);
+    ASSERT_TRUE(sim->vessel().navmodeActive(kHoldAltitude));
+    EXPECT_TRUE(sim->vessel().navModes().holdAboveGround);
+    EXPECT_EQ(sim->vessel().navModes().holdAltitude_m, holdTarget_m);
 }
 
 TEST(ScenarioCalls, ABlockNamingABaseTheHostLacksIsLoggedOnce) {

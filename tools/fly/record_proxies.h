@@ -43,9 +43,6 @@ public:
     void deactivateNavmode(int mode) override;
     void setHoverHoldAltitude(double target_m, bool aboveGround) override;
     void setNavReceiver(int receiver, int channel) override;
-    // Passed on, not recorded: only a scenario's load and save use them.
-    bool holdAltitudeTarget(double* altitude_m) const override;
-    void setHoldAltitudeTarget(double altitude_m) override;
 
 private:
     ScriptRecorder::State& s_;

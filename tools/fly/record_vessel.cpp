@@ -165,9 +165,4 @@ void RecordingVessel::setNavReceiver(int receiver, int channel) {
     if (receiver == 0) s_.commanded(s_.fields[kNavRecv], channel);
 }
 
-bool RecordingVessel::holdAltitudeTarget(double* altitude_m) const {
-    return s_.vessel->holdAltitudeTarget(altitude_m);
-}
-void RecordingVessel::setHoldAltitudeTarget(double altitude_m) { s_.vessel->setHoldAltitudeTarget(altitude_m); }
-
 }  // namespace kst::tools

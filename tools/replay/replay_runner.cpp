@@ -161,7 +161,6 @@ void mergeVessel(ScriptVessel& vessel, const json& fields) {
         {"apDist", &v.apDist},     {"peDist", &v.peDist},     {"propellant", &v.propellant},
         {"maxFuel", &v.maxFuel},   {"flowrate", &v.flowrate}, {"hoverLevel", &v.hoverLevel},
         {"heading", &v.heading},   {"elevation", &v.elevation},
-        {"holdAltitude", &v.holdAltitude},
     };
     const std::map<std::string, host::Vec3*> vectors = {
         {"horizonAirspeed", &v.horizonAirspeed}, {"angularVel", &v.angularVel}, {"relPos", &v.relPos},

@@ -232,17 +232,6 @@ public:
     void activateNavmode(int mode) override {
         log("ActivateNavmode", {mode});
         data.navmodes[mode] = true;
-        if (mode == 7) data.holdAltitude = data.altitude;
-    }
-    bool holdAltitudeTarget(double* altitude_m) const override {
-        if (!navmodeActive(7)) return false;
-        *altitude_m = data.holdAltitude;
-        return true;
-    }
-    // As the real host's call: the target, above the mean radius (not the ground).
-    void setHoldAltitudeTarget(double altitude_m) override {
-        log("SetHoverHoldAltitude", {altitude_m, BoolArg{false}});
-        data.holdAltitude = altitude_m;
     }
     void deactivateNavmode(int mode) override {
         log("DeactivateNavmode", {mode});
@@ -444,6 +433,7 @@ void ScriptHost::load() {
     autopilot = AutopilotState{};
     speedHoldLatch = 0;
     nearBaseLatch = 0;
+    holdTargetAboveGround_m = 0.0;
     resumeAfterLoad = ResumeAfterLoad{};
     opcCloseRenderViewport();  // and forget an XRSound engine that an earlier host gave it
     opcDLLInit(nullptr);

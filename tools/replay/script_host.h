@@ -63,7 +63,6 @@ struct ScriptVessel {
     std::array<double, 3> equPos{};       // lng, lat, radius
     std::array<double, 3> rotLevels{};    // -1..1 per axis
     std::array<double, 3> linLevels{};
-    double holdAltitude = 0.0;  // hold altitude's target: the altitude when it was switched on
 };
 
 // An argument of a recorded call, as the module passed it.

@@ -91,14 +91,6 @@ void VESSEL::SetControlSurfaceLevel(AIRCTRL_TYPE type, double level) const {
 }
 void VESSEL::SetAttitudeRotLevel(int axis, double level) const { command(this, KST_SET_ROT, axis, level); }
 void VESSEL::SetAttitudeLinLevel(int axis, double level) const { command(this, KST_SET_LIN, axis, level); }
-// The scripted host keeps targets above the mean radius only.
-bool VESSEL::GetHoverHoldAltitude(double& alt, bool& terrainalt) {
-    terrainalt = false;
-    return standin::answers()->holdAltitudeTarget(self(this), &alt) != 0;
-}
-void VESSEL::SetHoverHoldAltitude(double alt, bool terrainalt) {
-    if (!terrainalt) standin::answers()->setHoldAltitudeTarget(self(this), alt);
-}
 
 // --- the MFD base class: the defaults a plain MFD inherits.
 MFD::MFD(DWORD w, DWORD h, VESSEL* vessel) : W(w), H(h), cw(0), ch(0), pV(vessel), instr(nullptr) {}

@@ -82,9 +82,6 @@ struct KstScriptedHost {
     void (*writeLine)(void* scenario, const char* line);
     const char* (*readLine)(void* scenario);
     void (*writeLog)(const char* line);
-    /* Hold altitude's target: 1 and the target while it is on, else 0; and setting it. */
-    int (*holdAltitudeTarget)(void* vessel, double* altitude);
-    void (*setHoldAltitudeTarget)(void* vessel, double altitude);
 };
 
 

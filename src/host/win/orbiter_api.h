@@ -90,9 +90,6 @@ public:
     void SetControlSurfaceLevel(AIRCTRL_TYPE type, double level) const;
     void SetAttitudeRotLevel(int axis, double level) const;
     void SetAttitudeLinLevel(int axis, double level) const;
-    // Hold altitude's target; `terrainalt` true: above the ground, else above the mean radius.
-    bool GetHoverHoldAltitude(double& alt, bool& terrainalt);  // not const in the host
-    void SetHoverHoldAltitude(double alt, bool terrainalt);
 
 private:
     VESSEL() = delete;  // only the host makes vessels

@@ -89,16 +89,6 @@ void WinVessel::setHoverHoldAltitude(double target_m, bool aboveGround) {
 void WinVessel::setNavReceiver(int receiver, int channel) {
     v_->SetNavRecv(static_cast<DWORD>(receiver), static_cast<DWORD>(channel));
 }
-// A target above the ground is not one the module keeps: it reports none, and a resumed
-// flight's hold altitude holds the altitude it is switched on at.
-bool WinVessel::holdAltitudeTarget(double* altitude_m) const {
-    double altitude = 0.0;
-    bool aboveGround = false;
-    if (!v_->GetHoverHoldAltitude(altitude, aboveGround) || aboveGround) return false;
-    *altitude_m = altitude;
-    return true;
-}
-void WinVessel::setHoldAltitudeTarget(double altitude_m) { v_->SetHoverHoldAltitude(altitude_m, false); }
 
 // --- drawing surface ---------------------------------------------------------------------
 

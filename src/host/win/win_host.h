@@ -44,8 +44,6 @@ public:
     void deactivateNavmode(int mode) override;
     void setHoverHoldAltitude(double target_m, bool aboveGround) override;
     void setNavReceiver(int receiver, int channel) override;
-    bool holdAltitudeTarget(double* altitude_m) const override;
-    void setHoldAltitudeTarget(double altitude_m) override;
 
 private:
     VESSEL* v_;

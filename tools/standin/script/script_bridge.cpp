@@ -237,8 +237,6 @@ KstScriptedHost answers() {
     a.writeLine = [](void* scenario, const char* line) { installed->writeScenarioLine(scenario, line); };
     a.readLine = [](void* scenario) { return installed->readScenarioLine(scenario); };
     a.writeLog = [](const char* line) { installed->writeLog(line); };
-    a.holdAltitudeTarget = [](void* v, double* altitude) { return vessel(v)->holdAltitudeTarget(altitude) ? 1 : 0; };
-    a.setHoldAltitudeTarget = [](void* v, double altitude) { vessel(v)->setHoldAltitudeTarget(altitude); };
     return a;
 }
 
