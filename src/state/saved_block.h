@@ -13,7 +13,6 @@ namespace kst::saved {
 constexpr int kVersion = 1;
 constexpr const char* kBlockBegin = "BEGIN_KST";  // the host writes it, and the END line
 constexpr const char* kBlockEnd = "END";
-constexpr int kMaxLineBytes = 255;  // the host reads lines of up to 255 characters
 
 // Every item a block of this version may carry, field by field; empty where the block has
 // no line for it.
