@@ -65,6 +65,9 @@ SOUND_CASES = [  # (what is spoilt, file, how it is written, the fault named)
     ("a louder announcement", "CapDescent.wav", lambda p: write(p, tone(3.2, -17)), "levels differ"),
     ("a cabin loop as loud as speech", "CabinAtmosphere.wav", lambda p: write(p, tone(2.0, -20)),
      "CabinAtmosphere.wav sits"),
+    # 100 Hz at the level that an ear weighs as the good loop's 441 Hz tone: all rumble.
+    ("a cabin loop small speakers cannot play", "CabinAtmosphere.wav",
+     lambda p: write(p, tone(2.0, -16.0, freq=100.0)), "small speakers"),
     ("not a wave file", "AfterLanding.wav", lambda p: p.write_bytes(b"ID3" + bytes(100)), "not a RIFF WAVE"),
     ("a tool's note", "BeforeLanding.wav", lambda p: with_list_chunk(p, tone(3.2, -20)), "LIST"),
 ]

@@ -25,6 +25,7 @@ list(TRANSFORM sound_names PREPEND ${sound_dir}/ OUTPUT_VARIABLE sound_files)
 add_custom_command(OUTPUT ${sound_files}
   COMMAND ${KST_BASH} ${addon_src}/sounds/make-sounds.sh ${addon_src}/sounds/announcements.txt ${sound_dir}
   DEPENDS ${addon_src}/sounds/make-sounds.sh ${addon_src}/sounds/announcements.txt
+          ${addon_src}/sounds/loudness.py
   COMMENT "Making the cabin sounds" VERBATIM)
 
 set(sound_note ${sound_dir}/KESTOR.txt)

@@ -6,7 +6,8 @@
 #   scripts/setup.sh           also what every build needs: clang for the fuzz targets, the
 #                              Windows cross tools for KST.dll, sox and flite for the add-on
 #   scripts/setup.sh --tests   also what only the tests need: a browser for the report page,
-#                              Wine for KST.dll's stand-in host, unzip for the add-on's zip
+#                              Wine for KST.dll's stand-in host, unzip for the add-on's zip,
+#                              pocketsphinx and its English model for the announcements
 set -euo pipefail
 set_name=${1:-}
 case $set_name in
@@ -22,7 +23,7 @@ if [ "$set_name" != --fly ]; then
              g++-mingw-w64-x86-64-win32  # KST.dll's cross build and the stand-in host
              sox flite)  # the add-on's sounds
 fi
-if [ "$set_name" = --tests ]; then packages+=(chromium wine64 unzip); fi
+if [ "$set_name" = --tests ]; then packages+=(chromium wine64 unzip pocketsphinx pocketsphinx-en-us); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -12,6 +12,9 @@ import sys
 import wave
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import loudness  # noqa: E402  (beside this file)
+
 RATE_HZ = 22050
 CHIMES = ["ding.wav", "dingdong.wav"]
 LOOPS = ["horror.wav", "CabinAtmosphere.wav"]
@@ -21,7 +24,10 @@ ALL = CHIMES + LOOPS + ANNOUNCEMENTS
 CHIME_MAX_S = 2.0
 ANNOUNCEMENT_MIN_S = 3.0
 LEVEL_TOLERANCE_DB = 0.5        # between the sounds that share one level
-CABIN_BELOW_DB = (6.0, 20.0)    # how far the cabin loop sits under them
+CABIN_BELOW_SPEECH_DBA = 12.0   # the cabin loop under the announcements, A-weighted...
+CABIN_BELOW_TOLERANCE_DB = 1.0  # ...within this
+SMALL_SPEAKER_HZ = 300          # a laptop's speakers play little below this...
+CABIN_SHARE_ABOVE = 0.5         # ...and the loop keeps at least this share of its power above it
 PEAK_LIMIT_DB = -1.0
 JOINT_WINDOW_S = 0.05           # the loudness on both sides of a loop's joint...
 JOINT_LOUDNESS_DB = 3.0         # ...differs by no more than this
@@ -91,9 +97,29 @@ def joint_faults(name, x):
     return faults
 
 
+def cabin_faults(folder, weighted):
+    """The cabin loop as heard under the announcements, and on small speakers."""
+    speech = [weighted[n] for n in ANNOUNCEMENTS if n in weighted]
+    cabin = weighted.get("CabinAtmosphere.wav")
+    if not speech or cabin is None or not math.isfinite(cabin):
+        return []
+    below = sum(speech) / len(speech) - cabin
+    share = loudness.share_above(folder / "CabinAtmosphere.wav", SMALL_SPEAKER_HZ)
+    print(f"cabin loop: {cabin:.1f} dB A-weighted, {below:.1f} dB under the announcements' "
+          f"{sum(speech) / len(speech):.1f} dB; {100 * share:.0f} % of its power above {SMALL_SPEAKER_HZ} Hz")
+    faults = []
+    if abs(below - CABIN_BELOW_SPEECH_DBA) > CABIN_BELOW_TOLERANCE_DB:
+        faults.append(f"CabinAtmosphere.wav sits {below:.1f} dB under the announcements (A-weighted), "
+                      f"not {CABIN_BELOW_SPEECH_DBA:.0f} ± {CABIN_BELOW_TOLERANCE_DB:.0f}")
+    if share < CABIN_SHARE_ABOVE:
+        faults.append(f"CabinAtmosphere.wav has {100 * share:.0f} % of its power above {SMALL_SPEAKER_HZ} Hz, "
+                      f"under {100 * CABIN_SHARE_ABOVE:.0f} %: small speakers would hardly play it")
+    return faults
+
+
 def main(folder):
     faults = []
-    levels = {}
+    levels, weighted = {}, {}
     for name in ALL:
         path = folder / name
         if not path.is_file():
@@ -104,8 +130,11 @@ def main(folder):
             continue
         seconds = len(x) / RATE_HZ
         level, peak = db(rms(x)), db(max(abs(s) for s in x))
-        levels[name] = level
-        print(f"{name:20} {seconds:6.2f} s  RMS {level:6.1f} dBFS  peak {peak:6.1f} dBFS")
+        levels[name] = weighted[name] = level
+        if math.isfinite(level):
+            weighted[name] = loudness.a_weighted_db(path)
+        print(f"{name:20} {seconds:6.2f} s  RMS {level:6.1f} dBFS  A-weighted {weighted[name]:6.1f} dB  "
+              f"peak {peak:6.1f} dBFS")
         if peak > PEAK_LIMIT_DB:
             faults.append(f"{name}: peaks at {peak:.1f} dBFS, above {PEAK_LIMIT_DB}")
         if name in CHIMES and seconds >= CHIME_MAX_S:
@@ -117,11 +146,7 @@ def main(folder):
     shared = [levels[n] for n in CHIMES + ANNOUNCEMENTS + ["horror.wav"] if n in levels]
     if shared and max(shared) - min(shared) > LEVEL_TOLERANCE_DB:
         faults.append(f"levels differ by {max(shared) - min(shared):.1f} dB, more than {LEVEL_TOLERANCE_DB}")
-    if shared and "CabinAtmosphere.wav" in levels:
-        below = min(shared) - levels["CabinAtmosphere.wav"]
-        if not CABIN_BELOW_DB[0] <= below <= CABIN_BELOW_DB[1]:
-            faults.append(f"CabinAtmosphere.wav sits {below:.1f} dB under the other sounds, "
-                          f"not {CABIN_BELOW_DB[0]:.0f} to {CABIN_BELOW_DB[1]:.0f}")
+    faults += cabin_faults(folder, weighted)
     for f in faults:
         print("fault:", f)
     return 1 if faults else 0

@@ -9,13 +9,17 @@
 # generators) and -D (no dither on the way to 16 bits), flite has no randomness, and neither
 # writes a time into the files. Nothing is fetched.
 #
-# Voice: flite's slt (the cabin attendant) and rms (the captain) are statistical voices trained on
-# recordings of real speakers, which keeps their timbre and intonation human; espeak-ng's
-# formant voices are clear but buzzy and mechanical, and flite's kal voice is an 8 kHz diphone
-# voice. A slight stretch slows them to the pace of an announcement over a cabin speaker.
+# Voices: chosen by how well an offline recogniser writes down what they say
+# (check-speech.py, the word error rate against announcements.txt). Of the voices Debian's flite
+# ships (slt, rms, awb, kal16, kal; awb_time only speaks the time), rms is by far the clearest
+# (9 % of the words wrong, slt and awb 20 %, kal16 16 %, kal, an 8 kHz voice, 60 %); it speaks
+# for the cabin crew, who make five of the six announcements. The captain needs a voice of his
+# own: kal16, the next clearest. A slight stretch slows them to the pace of an announcement
+# over a cabin speaker.
 set -euo pipefail
 texts=$1
 out=$2
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -25,19 +29,27 @@ readonly sox=(sox -R -D -V1)
 readonly float=(-r "$rate" -c 1 -b 32 -e floating-point)   # intermediate files
 readonly pcm16=(-r "$rate" -c 1 -b 16 -e signed-integer)   # the wave files shipped
 
-# Levels: every sound but the cabin loop at one RMS level, the loop, a background under the
-# announcements, lower. The quietest speech peaks stay under -1 dBFS at this level.
+# Levels: every sound but the cabin loop at one RMS level. The loop, a background under the
+# announcements, is set by ear instead: its A-weighted level (loudness.py) 12 dB under the
+# announcements' mean A-weighted level. The quietest speech peaks stay under -1 dBFS.
 readonly cue_rms_db=-20
-readonly cabin_rms_db=-32
+readonly cabin_below_speech_dba=12
 readonly peak_limit_db=-1
 
 rms_db() { "${sox[@]}" "$1" -n stats 2>&1 | awk '/^RMS lev dB/ {print $4}'; }
 
+a_weighted_db() { python3 "$here/loudness.py" "$1"; }
+
 # Writes IN to OUT as 16-bit PCM at the RMS level given; fails if a peak would pass the limit.
 finish() {
   local in=$1 target_db=$2 name=$3
-  local gain_db peak_db
-  gain_db=$(awk -v t="$target_db" -v r="$(rms_db "$in")" 'BEGIN {printf "%.4f", t - r}')
+  finish_gain "$in" "$(awk -v t="$target_db" -v r="$(rms_db "$in")" 'BEGIN {printf "%.4f", t - r}')" "$name"
+}
+
+# Writes IN to OUT as 16-bit PCM with the gain given; fails if a peak would pass the limit.
+finish_gain() {
+  local in=$1 gain_db=$2 name=$3
+  local peak_db
   "${sox[@]}" "$in" "${float[@]}" "$tmp/levelled.wav" gain "$gain_db"
   peak_db=$("${sox[@]}" "$tmp/levelled.wav" -n stats 2>&1 | awk '/^Pk lev dB/ {print $4}')
   if awk -v p="$peak_db" -v l="$peak_limit_db" 'BEGIN {exit !(p > l)}'; then
@@ -94,16 +106,17 @@ make_horror() {
   finish "$tmp/horror.wav" "$cue_rms_db" horror.wav
 }
 
-# The cabin atmosphere, played as a loop: the rumble and rush of air of a cabin in flight, with a
-# faint hum of the machinery. The noise is made longer than the loop and its overrun is
-# crossfaded into the loop's head, so the end runs on into the start; the hum holds a whole
-# number of cycles in the loop.
+# The cabin atmosphere, played as a loop: the rush of air along the cabin, the low rumble of a
+# vessel in flight and the 400 Hz hum of its electrical system. Most of its power lies above
+# 300 Hz, where the small speakers of a laptop still play. The noise is made longer than the
+# loop and its overrun is crossfaded into the loop's head, so the end runs on into the start;
+# the hum holds a whole number of cycles in the loop.
 readonly cabin_loop_s=8
 readonly cabin_fade_s=1
 make_cabin_atmosphere() {
   local noise_s=$((cabin_loop_s + cabin_fade_s))
-  "${sox[@]}" -n "${float[@]}" "$tmp/rumble.wav" synth "$noise_s" brownnoise lowpass 300 highpass 30 gain -6
-  "${sox[@]}" -n "${float[@]}" "$tmp/air.wav" synth "$noise_s" pinknoise lowpass 2500 highpass 200 gain -18
+  "${sox[@]}" -n "${float[@]}" "$tmp/rumble.wav" synth "$noise_s" brownnoise lowpass 250 highpass 40 gain -18
+  "${sox[@]}" -n "${float[@]}" "$tmp/air.wav" synth "$noise_s" pinknoise highpass 300 highpass 300 lowpass 3500 gain -6
   "${sox[@]}" -m -v 1 "$tmp/rumble.wav" -v 1 "$tmp/air.wav" "${float[@]}" "$tmp/noise.wav"
   "${sox[@]}" "$tmp/noise.wav" "${float[@]}" "$tmp/body.wav" trim 0 "$cabin_loop_s"
   "${sox[@]}" "$tmp/noise.wav" "${float[@]}" "$tmp/overrun.wav" trim "$cabin_loop_s" "$cabin_fade_s"
@@ -113,19 +126,33 @@ make_cabin_atmosphere() {
   "${sox[@]}" -m -v 1 "$tmp/head-in.wav" -v 1 "$tmp/overrun-out.wav" "${float[@]}" "$tmp/head.wav"
   "${sox[@]}" "$tmp/body.wav" "${float[@]}" "$tmp/tail.wav" trim "$cabin_fade_s"
   "${sox[@]}" "$tmp/head.wav" "$tmp/tail.wav" "${float[@]}" "$tmp/air-loop.wav"
-  partials "$tmp/hum.wav" "$cabin_loop_s" 115:0.02 230:0.012 345:0.006
+  partials "$tmp/hum.wav" "$cabin_loop_s" 400:0.012 800:0.006 1200:0.003
   "${sox[@]}" -m -v 1 "$tmp/air-loop.wav" -v 1 "$tmp/hum.wav" "${float[@]}" "$tmp/cabin.wav"
-  finish "$tmp/cabin.wav" "$cabin_rms_db" CabinAtmosphere.wav
+  local speech_dba=0 name
+  for name in "${announced[@]}"; do
+    speech_dba=$(awk -v s="$speech_dba" -v a="$(a_weighted_db "$out/$name")" -v n="${#announced[@]}" \
+                 'BEGIN {printf "%.4f", s + a / n}')
+  done
+  finish_gain "$tmp/cabin.wav" "$(awk -v s="$speech_dba" -v b="$cabin_below_speech_dba" \
+    -v c="$(a_weighted_db "$tmp/cabin.wav")" 'BEGIN {printf "%.4f", s - b - c}')" CabinAtmosphere.wav
 }
 
 # An announcement: flite speaks the text at 16 kHz; a quarter second of quiet on each side,
-# the rumble under 120 Hz taken out, resampled to the common rate.
+# the rumble under 120 Hz taken out, resampled to the common rate. At the common level the
+# rare peaks above -4 dBFS are pressed down (the captain's voice has the most of them), with a
+# look-ahead as long as the compander's attack is short.
 readonly speech_stretch=1.12
+readonly speech_limiter=(compand 0,0.05 -90,-90,-4,-4,0,-2 0 -90 0.002)
+announced=()
 speak() {
   local name=$1 voice=$2 text=$3
   flite -voice "$voice" --setf duration_stretch="$speech_stretch" -t "$text" -o "$tmp/spoken.wav"
   "${sox[@]}" "$tmp/spoken.wav" "${float[@]}" "$tmp/speech.wav" highpass 120 rate -v "$rate" pad 0.25 0.25
-  finish "$tmp/speech.wav" "$cue_rms_db" "$name"
+  "${sox[@]}" "$tmp/speech.wav" "${float[@]}" "$tmp/limited.wav" \
+    gain "$(awk -v t="$cue_rms_db" -v r="$(rms_db "$tmp/speech.wav")" 'BEGIN {printf "%.4f", t - r}')" \
+    "${speech_limiter[@]}"
+  finish "$tmp/limited.wav" "$cue_rms_db" "$name"
+  announced+=("$name")
 }
 
 # Reads ANNOUNCEMENTS.txt: "[FILE.wav] VOICE" starts a block, its text runs to the next one.
@@ -151,5 +178,5 @@ make_announcements() {
 make_ding
 make_dingdong
 make_horror
-make_cabin_atmosphere
 make_announcements
+make_cabin_atmosphere   # under the announcements, so after them
