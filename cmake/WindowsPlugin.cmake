@@ -6,6 +6,7 @@ endif()
 if(NOT ORBITER_SDK_DIR)
   include(cmake/WindowsImports.cmake)
 endif()
+include(cmake/ModuleInfo.cmake)  # what the DLL tells the host about itself, for it and its checks
 add_subdirectory(src/host/win)
 if(NOT ORBITER_SDK_DIR)
   set(KST_STANDIN_DIR ${CMAKE_BINARY_DIR}/standin)

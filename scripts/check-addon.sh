@@ -2,8 +2,9 @@
 # Checks the add-on zip as a pilot gets it: check-addon.sh ZIP KST
 #
 # Unpacks ZIP into an empty folder and checks its layout (the DLL, the ten wave files the
-# module's slot table names and nothing else beside their note, the scenarios, the manual with
-# the zip's version), the checksums in the SHA256SUMS beside it, the wave files' format and
+# module's slot table names and nothing else beside their note, the scenarios and their
+# folder's Description.txt, the manual with the zip's version, the readme at the root with the
+# version, every file of the zip and the licence), the checksums in the SHA256SUMS beside it, the wave files' format and
 # levels, and each scenario against the trips file beside the zip (scenario-trips.txt), whose
 # trips KST (the Linux kst command) then flies: each must land on its pad.
 set -euo pipefail
@@ -29,7 +30,8 @@ cd "$unpacked"
 sounds=$(grep -o 'Sound\\\\KESTOR\\\\[A-Za-z]*\.wav' "$here/src/sound/cues.cpp" | sed 's/.*\\//' | sort -u)
 [ "$(echo "$sounds" | wc -l)" -eq 10 ] || fault "the slot table names $(echo "$sounds" | wc -l) wave files, not 10"
 {
-  printf '%s\n' Doc/KST.html Doc/trip-report.png Modules/Plugin/KST.dll Sound/KESTOR/KESTOR.txt
+  printf '%s\n' Doc/KST.html Doc/trip-figure.svg Modules/Plugin/KST.dll Sound/KESTOR/KESTOR.txt \
+    KST-readme.txt Scenarios/KST/Description.txt
   for s in $sounds; do echo "Sound/KESTOR/$s"; done
   sed -n 's|^# \(Scenarios/KST/.*\.scn\)$|\1|p' "$trips"
 } | LC_ALL=C sort > "$unpacked.wanted"
@@ -38,6 +40,17 @@ if ! diff -u "$unpacked.wanted" "$unpacked.found" >&2; then fault "the zip's fil
 [ "$(grep -c '^Scenarios/KST/' "$unpacked.found")" -ge 4 ] || fault "fewer than four scenarios"
 rm -f "$unpacked.wanted" "$unpacked.found"
 grep -q "Version $version " Doc/KST.html || fault "Doc/KST.html does not carry version $version"
+
+# The readme: the version in its first line, every file of the zip (as Windows names it) in its
+# list for uninstalling, the licence; the scenario folder's description for the launchpad.
+head -1 KST-readme.txt | grep -q "^KST $version " || fault "KST-readme.txt does not start with KST $version"
+find . -type f | sed 's|^\./||; s|/|\\|g' | while read -r f; do
+  grep -qxF "  $f" KST-readme.txt || echo "$f"
+done > "$unpacked.unlisted"
+[ -s "$unpacked.unlisted" ] && fault "KST-readme.txt does not list: $(tr '\n' ' ' < "$unpacked.unlisted")"
+rm -f "$unpacked.unlisted"
+grep -q "MIT licence" KST-readme.txt || fault "KST-readme.txt carries no licence"
+grep -q "Complex flight model" Scenarios/KST/Description.txt || fault "Scenarios/KST/Description.txt does not name the launchpad's \"Complex flight model\""
 
 # Checksums: the zip beside its SHA256SUMS, and every file in the zip listed and matching.
 (cd "$dir" && grep "  $(basename "$zip")\$" SHA256SUMS | sha256sum -c --quiet -) || fault "the zip's checksum"

@@ -21,6 +21,10 @@ KstStandinHost pluginSide();
 bool loadXRSound();
 void endXRSoundSimulation();
 
+// What the launchpad's Modules tab and the host's log line show of the module at PATH, on
+// standard output; 1 when it cannot be loaded.
+int printModuleInfo(const char* path);
+
 // Points the plug-in's imports of the drawing and module-lookup functions at the stand-in's
 // recorders (which call the real functions too).
 bool redirectImports(HMODULE plugin);

@@ -1,5 +1,8 @@
 // Orbiter.exe: hands its command line to the scripted host in kst_script.dll (next to it),
-// which reads the script and calls back here wherever the module is to be entered.
+// which reads the script and calls back here wherever the module is to be entered; or, with
+// --module-info DLL, shows what the launchpad and the host's log show of the module.
+#include <cstring>
+
 #include "standin.h"
 
 namespace standin {
@@ -10,6 +13,7 @@ const KstScriptedHost* answers() { return &scriptedHost; }
 }  // namespace standin
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--module-info") == 0) return standin::printModuleInfo(argv[2]);
     HMODULE script = LoadLibraryA("kst_script.dll");
     auto run = script ? reinterpret_cast<KstScriptMain>(
                             reinterpret_cast<void*>(GetProcAddress(script, "kstScriptMain")))
