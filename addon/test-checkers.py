@@ -62,7 +62,8 @@ SOUND_CASES = [  # (what is spoilt, file, how it is written, the fault named)
     ("another rate", "horror.wav", lambda p: write(p, tone(1.0, -20), rate=44100), "44100 Hz"),
     ("a long chime", "dingdong.wav", lambda p: write(p, tone(2.5, -20)), "not under 2.0 s"),
     ("a loop that clicks", "CabinAtmosphere.wav", lambda p: write(p, clicked(tone(2.0, -32))), "joint"),
-    ("a louder announcement", "CapDescent.wav", lambda p: write(p, tone(3.2, -17)), "levels differ"),
+    ("a louder announcement", "CapDescent.wav", lambda p: write(p, tone(3.2, -17)), "announcements' A-weighted levels differ"),
+    ("a louder chime", "ding.wav", lambda p: write(p, tone(1.0, -17)), "alarm's RMS levels differ"),
     ("a cabin loop as loud as speech", "CabinAtmosphere.wav", lambda p: write(p, tone(2.0, -20)),
      "CabinAtmosphere.wav sits"),
     # 100 Hz at the level that an ear weighs as the good loop's 441 Hz tone: all rumble.

@@ -143,9 +143,14 @@ def main(folder):
             faults.append(f"{name}: {seconds:.2f} s is too short for an announcement")
         if name in LOOPS:
             faults += joint_faults(name, x)
-    shared = [levels[n] for n in CHIMES + ANNOUNCEMENTS + ["horror.wav"] if n in levels]
-    if shared and max(shared) - min(shared) > LEVEL_TOLERANCE_DB:
-        faults.append(f"levels differ by {max(shared) - min(shared):.1f} dB, more than {LEVEL_TOLERANCE_DB}")
+    cues = [levels[n] for n in CHIMES + ["horror.wav"] if n in levels]
+    if cues and max(cues) - min(cues) > LEVEL_TOLERANCE_DB:
+        faults.append(f"the chimes' and the alarm's RMS levels differ by {max(cues) - min(cues):.1f} dB, "
+                      f"more than {LEVEL_TOLERANCE_DB}")
+    speech = [weighted[n] for n in ANNOUNCEMENTS if n in weighted]
+    if speech and max(speech) - min(speech) > LEVEL_TOLERANCE_DB:
+        faults.append(f"the announcements' A-weighted levels differ by {max(speech) - min(speech):.1f} dB, "
+                      f"more than {LEVEL_TOLERANCE_DB}")
     faults += cabin_faults(folder, weighted)
     for f in faults:
         print("fault:", f)

@@ -10,7 +10,7 @@ above MAX_WER per cent, where given: 100 only reports), and 2 when the recognise
 installed.
 
 The bars come from the measurement: the voices of today (rms for the cabin crew, kal16 for the
-captain) give 10.4 % (rms 9.7 %, kal16 14.3 %); the slt voice that spoke for the crew before gave
+captain) give 10.4 % (rms 10.7 %, kal16 8.2 %); the slt voice that spoke for the crew before gave
 20.8 % and the set 18.6 %. Both tools are deterministic, so the same files give the same rate."""
 import re
 import shutil

@@ -29,10 +29,12 @@ readonly sox=(sox -R -D -V1)
 readonly float=(-r "$rate" -c 1 -b 32 -e floating-point)   # intermediate files
 readonly pcm16=(-r "$rate" -c 1 -b 16 -e signed-integer)   # the wave files shipped
 
-# Levels: every sound but the cabin loop at one RMS level. The loop, a background under the
-# announcements, is set by ear instead: its A-weighted level (loudness.py) 12 dB under the
-# announcements' mean A-weighted level. The quietest speech peaks stay under -1 dBFS.
+# Levels: the chimes and the alarm at one RMS level; the announcements at one A-weighted
+# level (loudness.py), as an ear hears them, the level the crew's voice has at that RMS level
+# (two voices at one RMS level sound 3 dB apart); the cabin loop, a background under the
+# announcements, 12 dB under their mean A-weighted level. The speech peaks stay under -1 dBFS.
 readonly cue_rms_db=-20
+readonly speech_dba=-26
 readonly cabin_below_speech_dba=12
 readonly peak_limit_db=-1
 
@@ -128,19 +130,19 @@ make_cabin_atmosphere() {
   "${sox[@]}" "$tmp/head.wav" "$tmp/tail.wav" "${float[@]}" "$tmp/air-loop.wav"
   partials "$tmp/hum.wav" "$cabin_loop_s" 400:0.012 800:0.006 1200:0.003
   "${sox[@]}" -m -v 1 "$tmp/air-loop.wav" -v 1 "$tmp/hum.wav" "${float[@]}" "$tmp/cabin.wav"
-  local speech_dba=0 name
+  local mean_dba=0 name
   for name in "${announced[@]}"; do
-    speech_dba=$(awk -v s="$speech_dba" -v a="$(a_weighted_db "$out/$name")" -v n="${#announced[@]}" \
+    mean_dba=$(awk -v s="$mean_dba" -v a="$(a_weighted_db "$out/$name")" -v n="${#announced[@]}" \
                  'BEGIN {printf "%.4f", s + a / n}')
   done
-  finish_gain "$tmp/cabin.wav" "$(awk -v s="$speech_dba" -v b="$cabin_below_speech_dba" \
+  finish_gain "$tmp/cabin.wav" "$(awk -v s="$mean_dba" -v b="$cabin_below_speech_dba" \
     -v c="$(a_weighted_db "$tmp/cabin.wav")" 'BEGIN {printf "%.4f", s - b - c}')" CabinAtmosphere.wav
 }
 
 # An announcement: flite speaks the text at 16 kHz; a quarter second of quiet on each side,
 # the rumble under 120 Hz taken out, resampled to the common rate. At the common level the
-# rare peaks above -4 dBFS are pressed down (the captain's voice has the most of them), with a
-# look-ahead as long as the compander's attack is short.
+# rare peaks above -4 dBFS are pressed down, with a look-ahead as long as the compander's
+# attack is short.
 readonly speech_stretch=1.12
 readonly speech_limiter=(compand 0,0.05 -90,-90,-4,-4,0,-2 0 -90 0.002)
 announced=()
@@ -149,9 +151,10 @@ speak() {
   flite -voice "$voice" --setf duration_stretch="$speech_stretch" -t "$text" -o "$tmp/spoken.wav"
   "${sox[@]}" "$tmp/spoken.wav" "${float[@]}" "$tmp/speech.wav" highpass 120 rate -v "$rate" pad 0.25 0.25
   "${sox[@]}" "$tmp/speech.wav" "${float[@]}" "$tmp/limited.wav" \
-    gain "$(awk -v t="$cue_rms_db" -v r="$(rms_db "$tmp/speech.wav")" 'BEGIN {printf "%.4f", t - r}')" \
+    gain "$(awk -v t="$speech_dba" -v a="$(a_weighted_db "$tmp/speech.wav")" 'BEGIN {printf "%.4f", t - a}')" \
     "${speech_limiter[@]}"
-  finish "$tmp/limited.wav" "$cue_rms_db" "$name"
+  finish_gain "$tmp/limited.wav" \
+    "$(awk -v t="$speech_dba" -v a="$(a_weighted_db "$tmp/limited.wav")" 'BEGIN {printf "%.4f", t - a}')" "$name"
   announced+=("$name")
 }
 
