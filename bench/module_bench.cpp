@@ -36,6 +36,17 @@ public:
     double engineLevel(int) const override { return 0.3; }
     double thrusterGroupLevel(int) const override { return 0.4; }
     double controlSurfaceLevel(int) const override { return 0.1; }
+    double mass() const override { return 17000.0; }
+    host::Vec3 weight() const override { return {0.0, -166940.0, 0.0}; }
+    int groupThrusterCount(int group) const override { return group == 2 ? 3 : 0; }
+    double groupThrusterMaxThrust(int, int) const override { return 70000.0; }
+    host::Vec3 groupThrusterDirection(int, int) const override { return {0.0, 1.0, 0.0}; }
+    double groupThrusterPropellant(int, int) const override { return 5400.0; }
+    void touchdownPoints(host::Vec3& a, host::Vec3& b, host::Vec3& c) const override {
+        a = {0.0, -1.5, 9.0};
+        b = {-6.0, -0.8, -5.0};
+        c = {3.0, -1.2, -5.0};
+    }
     void setEngineLevel(int, double) override {}
     void incEngineLevel(int, double) override {}
     void setThrusterGroupLevel(int, double) override {}

@@ -8,6 +8,7 @@
 #include "sim/earth.h"
 #include "sim/frames.h"
 #include "sim/gear.h"
+#include "sim/gravity.h"
 #include "sim/levers.h"
 
 namespace kst::sim {
@@ -115,11 +116,11 @@ void SimVessel::step(double simTime_s, double step_s) {
         // gentle enough that a vessel's length makes no difference worth the cost.
         const double groundRadius_m = kEarthRadius_m + ground_m_;
         const RigidBodyInput loads{mirrorZ(thrust.force_N + aero.force_N), mirrorZ(thrust.torque_Nm + aero.torque_Nm),
-                                   mass(), spec_.pmi_m2 * mass(), step_s / substeps, &touchdownPoints(),
+                                   mass(), spec_.pmi_m2 * mass(), step_s / substeps, &activeTouchdownPoints(),
                                    groundRadius_m};
         for (int i = 0; i < substeps; ++i) body_ = integrate(body_, loads);
         burn(thrust);
-        contact_ = gear({&body_, &touchdownPoints(), groundRadius_m}).contact;
+        contact_ = gear({&body_, &activeTouchdownPoints(), groundRadius_m}).contact;
         settleIfAtRest(thrust.anyThrust, simTime_s + step_s);
     }
     flowRate_kgps_ = (propellantBefore - propellantMass()) / step_s;
@@ -176,7 +177,7 @@ void SimVessel::moveLevers(double step_s) {
 }
 
 // The hull touches the ground where the gear would, unless the gear is fully down.
-const std::vector<TouchdownPointSpec>& SimVessel::touchdownPoints() const {
+const std::vector<TouchdownPointSpec>& SimVessel::activeTouchdownPoints() const {
     return gearFullyDown() ? spec_.touchdownPoints : spec_.touchdownPointsGearUp;
 }
 
@@ -199,6 +200,47 @@ void SimVessel::refreshFlightState(double simTime_s) {
     if (terrain_ != nullptr && !terrain_->flat()) ground_m_ = terrain_->elevation_m(flight_.longitude, flight_.latitude);
     // While landed the host does not update the angular rate.
     if (landed_) flight_.angularVelocity_radps = frozenAngularVelocity_;
+}
+
+host::Vec3 SimVessel::weight() const {
+    const Vector3d pull = gravity({body_.position_m}).acceleration_mps2 * mass();
+    return toHost(mirrorZ(body_.attitude.conjugate() * pull));
+}
+
+int SimVessel::groupThruster(int group, int index) const {
+    if (group < 0 || group >= kGroupCount) return -1;
+    const std::vector<int>& members = spec_.groups[group];
+    if (index < 0 || index >= static_cast<int>(members.size())) return -1;
+    return members[index];
+}
+
+int SimVessel::groupThrusterCount(int group) const {
+    return group < 0 || group >= kGroupCount ? 0 : static_cast<int>(spec_.groups[group].size());
+}
+
+double SimVessel::groupThrusterMaxThrust(int group, int index) const {
+    const int thruster = groupThruster(group, index);
+    return thruster < 0 ? 0.0 : thrusters_.maxThrustAt(thruster, atmosphere({flight_.altitude_m}).pressure_Pa);
+}
+
+host::Vec3 SimVessel::groupThrusterDirection(int group, int index) const {
+    const int thruster = groupThruster(group, index);
+    return thruster < 0 ? host::Vec3{} : toHost(spec_.thrusters[thruster].direction);
+}
+
+double SimVessel::groupThrusterPropellant(int group, int index) const {
+    const int thruster = groupThruster(group, index);
+    return thruster < 0 ? 0.0 : tanks_kg_[spec_.thrusters[thruster].tank];
+}
+
+// As the host's stock vessel does: the wheels' points while the gear is fully down, the
+// hull's otherwise. A list of fewer than three (a vessel file's) answers zeros for the rest.
+void SimVessel::touchdownPoints(host::Vec3& first, host::Vec3& second, host::Vec3& third) const {
+    const std::vector<TouchdownPointSpec>& points = activeTouchdownPoints();
+    host::Vec3* out[] = {&first, &second, &third};
+    for (std::size_t i = 0; i < 3; ++i) {
+        *out[i] = i < points.size() ? toHost(points[i].position_m) : host::Vec3{};
+    }
 }
 
 host::Vec3 SimVessel::horizonAirspeed() const { return toHost(flight_.horizonAirspeed_mps); }

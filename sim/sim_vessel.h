@@ -52,7 +52,6 @@ public:
     const FlightState& flight() const { return flight_; }
     const RigidBodyState& body() const { return body_; }
     bool landed() const { return landed_; }
-    double mass() const;
     const VesselSpec& spec() const { return spec_; }
 
     // The pilot's levers, which the module does not reach.
@@ -89,6 +88,13 @@ public:
     double engineLevel(int engine) const override { return thrusters_.engineLevel(engine); }
     double thrusterGroupLevel(int group) const override { return thrusters_.groupLevel(group); }
     double controlSurfaceLevel(int surface) const override;
+    double mass() const override;
+    host::Vec3 weight() const override;
+    int groupThrusterCount(int group) const override;
+    double groupThrusterMaxThrust(int group, int index) const override;
+    host::Vec3 groupThrusterDirection(int group, int index) const override;
+    double groupThrusterPropellant(int group, int index) const override;
+    void touchdownPoints(host::Vec3& first, host::Vec3& second, host::Vec3& third) const override;
 
     // host::Vessel controls
     void setEngineLevel(int engine, double level) override { thrusters_.setEngineLevel(engine, level); }
@@ -117,7 +123,8 @@ private:
     void settleIfAtRest(bool thrusting, double simTime_s);
     void burn(const ThrustOutput& thrust);
     void moveLevers(double step_s);
-    const std::vector<TouchdownPointSpec>& touchdownPoints() const;
+    const std::vector<TouchdownPointSpec>& activeTouchdownPoints() const;
+    int groupThruster(int group, int index) const;  // -1: none
     void refreshFlightState(double simTime_s);
     double groundUnder(const Vector3d& earthFixed) const;
 

@@ -8,6 +8,10 @@ namespace {
 
 constexpr double kReferencePressure_Pa = 101.4e3;
 
+double pressureFactor(const ThrusterSpec& t, double ambientPressure_Pa) {
+    return 1.0 - t.pressureLoss * ambientPressure_Pa / kReferencePressure_Pa;
+}
+
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 // Torque in the host's vessel frame: the host forms it as F × r.
@@ -126,6 +130,11 @@ double Thrusters::groupMaxThrust(int group) const {
     return sum;
 }
 
+double Thrusters::maxThrustAt(int thruster, double ambientPressure_Pa) const {
+    const ThrusterSpec& t = spec_.thrusters[thruster];
+    return t.maxThrust_N * pressureFactor(t, ambientPressure_Pa);
+}
+
 ThrustOutput Thrusters::step(const ThrustInput& in) {
     ThrustOutput out;
     const std::vector<double>& tanks = *in.tankMass_kg;
@@ -141,8 +150,7 @@ ThrustOutput Thrusters::step(const ThrustInput& in) {
         if (e <= 0.0) continue;
         out.anyThrust = true;
         const double vacuumThrust = e * t.maxThrust_N;
-        const double thrust =
-            vacuumThrust * (1.0 - t.pressureLoss * in.ambientPressure_Pa / kReferencePressure_Pa);
+        const double thrust = vacuumThrust * pressureFactor(t, in.ambientPressure_Pa);
         const Vector3d force = t.direction * thrust;
         out.force_N += force;
         out.torque_Nm += hostTorque(force, t.position_m);

@@ -56,6 +56,8 @@ public:
     // thrust: |Σ F × r| / (PMI × mass).
     double groupTorque(int group, int axis) const;
     double groupMaxThrust(int group) const;
+    // Full thrust of a thruster (an index into the vessel's list) in air of this pressure.
+    double maxThrustAt(int thruster, double ambientPressure_Pa) const;
 
     ThrustOutput step(const ThrustInput& in);
 

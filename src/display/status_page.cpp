@@ -3,6 +3,8 @@
 // block of switches and flight figures in rows 21 to 29.
 #include "display/pages.h"
 #include "display/text_grid.h"
+#include "guidance/engage_check.h"
+#include "guidance/gear.h"
 #include "guidance/nav.h"
 #include "state/autopilot_state.h"
 #include "sound/cues.h"
@@ -23,6 +25,7 @@ constexpr double kAlarmPitchDeg = -30.0;
 constexpr double kFlightLevelFeet = 18000.0;
 constexpr double kMinGlidedistanceKm = 1.0;
 constexpr double kEtaVoidHours = 10.0;
+constexpr double kKgPerTonne = 1000.0;
 
 // The alert list's row counter: each slot taken moves it two rows down before its text.
 struct AlertList {
@@ -35,9 +38,14 @@ struct AlertList {
     }
 };
 
-void gearAlert(AlertList& list, double groundSpeed) {
+// The gear prompts ask for what the gear is not: "down" while it is not down, "up" while it
+// is. A host that gives no touchdown points leaves them to the mode alone.
+void gearAlert(AlertList& list, double groundSpeed, GearReading gear) {
     if (autopilot.APmasterOnOff != 1) return;
+    const bool askDown = gear != GearReading::Down;
+    const bool askUp = gear != GearReading::NotDown;
     if (autopilot.APpreset == kEmergencyLanding) {
+        if (!askDown) return;
         if (groundSpeed < kGearCheckMaxSpeed) {
             list.take(kAmber);
             printAtCell(list.surface, 0, list.row, "CHECK GEAR DOWN");
@@ -47,8 +55,27 @@ void gearAlert(AlertList& list, double groundSpeed) {
         }
     } else if (groundSpeed <= kGearCheckMaxSpeed) {
         const bool cruise = autopilot.APpreset == kCruise;
+        if (!(cruise ? askUp : askDown)) return;
         list.take(cruise ? kRed : kAmber);
         printAtCell(list.surface, 0, list.row, cruise ? "CHECK GEAR UP" : "CHECK GEAR DOWN");
+    }
+}
+
+// Before the engage: an engage the hover could not lift, while its load and selection stand,
+// and a load whose range plainly falls short of the trip.
+void engageAlerts(AlertList& list, host::Vessel& vessel) {
+    if (autopilot.APmasterOnOff == 1) return;
+    if (engageRefusalStands(vessel)) {
+        list.take(kRed);
+        printAtCell(list.surface, 0, list.row, "Too heavy: %.1f t, hover lifts %.1f t",
+                    autopilot.refusedMass_kg / kKgPerTonne, autopilot.refusedLift_kg / kKgPerTonne);
+    }
+    if (!vessel.groundContact()) return;
+    const RangeEstimate range = rangeEstimate(vessel, autopilot.baseticker, autopilot.padticker);
+    if (range.plainlyShort) {
+        list.take(kAmber);
+        printAtCell(list.surface, 0, list.row, "Low range: %.0f km for %.0f km trip", range.range_km,
+                    range.trip_km);
     }
 }
 
@@ -90,7 +117,8 @@ void flightTimeAlert(AlertList& list) {
 int drawAlerts(host::Surface& surface, host::Vessel& vessel, const DisplayValues& values) {
     const NavSnapshot& nav = values.nav;
     AlertList list{surface};
-    gearAlert(list, nav.groundSpeed);
+    engageAlerts(list, vessel);
+    gearAlert(list, nav.groundSpeed, readGear(vessel));
     if (values.padStatus != 0) {
         list.take(kRed);
         printAtCell(surface, 0, list.row, "Pad not available");

@@ -65,6 +65,22 @@ public:
     virtual double thrusterGroupLevel(int group) const = 0;
     virtual double controlSurfaceLevel(int surface) const = 0;
 
+    // What the vessel weighs and what its thrusters can lift, for the checks at the engage.
+    virtual double mass() const = 0;                  // kg, the vessel with its propellant
+    virtual Vec3 weight() const = 0;                  // N, gravity's pull, in the vessel frame
+    virtual int groupThrusterCount(int group) const = 0;
+    // The `index`-th thruster of a group, counted from 0: its full thrust in the air around
+    // the vessel now (N), the way it pushes the vessel (a unit vector, vessel frame) and the
+    // propellant in the tank that feeds it (kg). An index the group does not have answers 0
+    // and the zero vector.
+    virtual double groupThrusterMaxThrust(int group, int index) const = 0;
+    virtual Vec3 groupThrusterDirection(int group, int index) const = 0;
+    virtual double groupThrusterPropellant(int group, int index) const = 0;
+    // The vessel's first three touchdown points, vessel frame: where it meets the ground. A
+    // vessel with landing gear stands on its wheels while the gear is down, on its hull while
+    // it is not.
+    virtual void touchdownPoints(Vec3& first, Vec3& second, Vec3& third) const = 0;
+
     // Controls; levels are taken as given, also outside -1..1.
     virtual void setEngineLevel(int engine, double level) = 0;
     virtual void incEngineLevel(int engine, double delta) = 0;

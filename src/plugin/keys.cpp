@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "guidance/engage_check.h"
 #include "state/autopilot_state.h"
 
 namespace kst {
@@ -51,7 +52,7 @@ double distanceToSelectedBase(const host::Vessel& vessel) {
 }
 
 // Engage, or start the disengage. The master switch only goes off through Disengage, so a
-// second press before that changes nothing more.
+// second press before that changes nothing more. On the ground the engage checks come first.
 void spaceBar(host::Vessel* vessel) {
     const double distance =
         vessel ? distanceToSelectedBase(*vessel) : std::numeric_limits<double>::infinity();
@@ -60,9 +61,8 @@ void spaceBar(host::Vessel* vessel) {
         return;
     }
     if (vessel && vessel->groundContact()) {
-        autopilot.APpreset = kLiftoff;
-        autopilot.takeoffTime = host::hostApi().simTime();
-        autopilot.stewardessOn = distance < kFarBaseMetres ? 0 : 1;
+        engageOnGround(*vessel, distance < kFarBaseMetres ? 0 : 1);
+        return;
     }
     autopilot.APmasterOnOff = 1;
 }

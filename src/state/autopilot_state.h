@@ -19,6 +19,19 @@ struct AutopilotState {
     double landingTime = 0.0;  // simulation time of the last recorded touchdown
     int alertLinesShown = 0;   // row of the last alert slot taken on the last status page
     int mfdModeId = 0;         // MFD mode id the host returned at registration
+
+    // The engage checks. The last engage on the ground that the hover could not lift, with
+    // the load and the selection it was refused with: the status page says so while they
+    // stand. And the range the load allowed at the last engage on the ground, against the
+    // trip's length (km; an infinite range: no estimate).
+    int engageRefused = 0;
+    double refusedMass_kg = 0.0;
+    double refusedLift_kg = 0.0;   // what the hover could lift there
+    int refusedBaseticker = 0;
+    int refusedPadticker = 0;
+    int engageRangeShort = 0;
+    double engageRange_km = 0.0;
+    double engageTrip_km = 0.0;
 };
 
 extern AutopilotState autopilot;

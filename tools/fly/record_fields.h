@@ -20,7 +20,7 @@ inline const std::string kVesselName = "V1";
 enum Field {
     kAltitude, kElevation, kAirspeed, kHorizonAirspeed, kAngularVel, kPitch, kBank, kAoa, kSlip, kRelPos, kApDist,
     kPeDist, kPropellant, kMaxFuel, kFlowrate, kGroundContact, kNavRecv, kMainLevel, kHoverLevel,
-    kHeading, kEquPos, kFieldCount
+    kHeading, kEquPos, kMass, kWeight, kHoverCount, kFieldCount
 };
 enum class Kind { Number, Vector, Bool, Int };
 
@@ -36,6 +36,7 @@ inline constexpr FieldSpec kFields[kFieldCount] = {
     {"\"propellant\":", Kind::Number}, {"\"maxFuel\":", Kind::Number},   {"\"flowrate\":", Kind::Number},
     {"\"groundContact\":", Kind::Bool}, {"\"navRecv\":", Kind::Int},     {"\"mainLevel\":", Kind::Number},
     {"\"hoverLevel\":", Kind::Number}, {"\"heading\":", Kind::Number},   {"\"equPos\":", Kind::Vector},
+    {"\"mass\":", Kind::Number},     {"\"weight\":", Kind::Vector},  {"\"hoverCount\":", Kind::Int},
 };
 
 // One field as the script host answers it now, and where the record stands with it.

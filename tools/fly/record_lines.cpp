@@ -126,6 +126,10 @@ void ScriptRecorder::State::writeVesselLine() {
     writeKeyed(navmodes, first);
     writeKeyed(surfaces, first);
     writeKeyed(baseRelPos, first);
+    writeKeyed(hoverThrust, first);
+    writeKeyed(hoverDir, first);
+    writeKeyed(hoverPropellant, first);
+    writeKeyed(touchdown, first);
     record.put("}}");
     endLine();
     anyPending = false;

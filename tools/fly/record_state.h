@@ -79,6 +79,10 @@ struct ScriptRecorder::State {
     recorder::KeyedField navmodes{"\"navmodes\":", recorder::Kind::Bool, {}};
     recorder::KeyedField surfaces{"\"surfaces\":", recorder::Kind::Number, {}};
     recorder::KeyedField baseRelPos{"\"baseRelPos\":", recorder::Kind::Vector, {}};
+    recorder::KeyedField hoverThrust{"\"hoverThrust\":", recorder::Kind::Number, {}};
+    recorder::KeyedField hoverDir{"\"hoverDir\":", recorder::Kind::Vector, {}};
+    recorder::KeyedField hoverPropellant{"\"hoverPropellant\":", recorder::Kind::Number, {}};
+    recorder::KeyedField touchdown{"\"touchdown\":", recorder::Kind::Vector, {}};
     double scriptTime = 0.0;
     double mainSet = 0.0;   // the script host's main engine level, which its reading returns to
     double hoverSet = 0.0;  // after each frame (within 0..1); likewise the hover group's

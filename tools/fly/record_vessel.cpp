@@ -100,6 +100,54 @@ double RecordingVessel::controlSurfaceLevel(int surface) const {
     return answer;
 }
 
+double RecordingVessel::mass() const { return s_.read(kMass, s_.vessel->mass(), "GetMass"); }
+host::Vec3 RecordingVessel::weight() const { return s_.read(kWeight, s_.vessel->weight(), "GetWeightVector"); }
+// The script host has thrusters in the hover group only.
+int RecordingVessel::groupThrusterCount(int group) const {
+    const int answer = s_.vessel->groupThrusterCount(group);
+    if (group == 2) {
+        s_.read(kHoverCount, answer, "GetGroupThrusterCount");
+    } else {
+        s_.fixedAnswer(answer, 0.0, "GetGroupThrusterCount of another group");
+    }
+    return answer;
+}
+double RecordingVessel::groupThrusterMaxThrust(int group, int index) const {
+    const double answer = s_.vessel->groupThrusterMaxThrust(group, index);
+    if (group == 2) {
+        s_.read(s_.hoverThrust.at(index, {}), {answer, 0.0, 0.0}, 1, "GetThrusterMax");
+    } else {
+        s_.fixedAnswer(answer, 0.0, "GetThrusterMax of another group");
+    }
+    return answer;
+}
+host::Vec3 RecordingVessel::groupThrusterDirection(int group, int index) const {
+    const host::Vec3 answer = s_.vessel->groupThrusterDirection(group, index);
+    if (group == 2) {
+        s_.read(s_.hoverDir.at(index, {}), {answer.x, answer.y, answer.z}, 3, "GetThrusterDir");
+    } else {
+        for (double v : {answer.x, answer.y, answer.z}) s_.fixedAnswer(v, 0.0, "GetThrusterDir of another group");
+    }
+    return answer;
+}
+double RecordingVessel::groupThrusterPropellant(int group, int index) const {
+    const double answer = s_.vessel->groupThrusterPropellant(group, index);
+    if (group == 2) {
+        s_.read(s_.hoverPropellant.at(index, {}), {answer, 0.0, 0.0}, 1, "GetPropellantMass");
+    } else {
+        s_.fixedAnswer(answer, 0.0, "GetPropellantMass of another group's thruster");
+    }
+    return answer;
+}
+void RecordingVessel::touchdownPoints(host::Vec3& first, host::Vec3& second, host::Vec3& third) const {
+    s_.vessel->touchdownPoints(first, second, third);
+    const host::Vec3* points[] = {&first, &second, &third};
+    for (int i = 0; i < 3; ++i) {
+        const host::Vec3& p = *points[i];
+        s_.read(s_.touchdown.at(i, {}), {p.x, p.y, p.z}, 3, "GetTouchdownPoints");
+    }
+}
+
 // Commands also move the script host's answers as that host would: see its setters.
 void RecordingVessel::setEngineLevel(int engine, double level) {
     s_.logVessel("SetEngineLevel", engine, level);

@@ -160,10 +160,11 @@ void mergeVessel(ScriptVessel& vessel, const json& fields) {
         {"bank", &v.bank},         {"aoa", &v.aoa},           {"slip", &v.slip},
         {"apDist", &v.apDist},     {"peDist", &v.peDist},     {"propellant", &v.propellant},
         {"maxFuel", &v.maxFuel},   {"flowrate", &v.flowrate}, {"hoverLevel", &v.hoverLevel},
-        {"heading", &v.heading},   {"elevation", &v.elevation},
+        {"heading", &v.heading},   {"elevation", &v.elevation}, {"mass", &v.mass},
     };
     const std::map<std::string, host::Vec3*> vectors = {
         {"horizonAirspeed", &v.horizonAirspeed}, {"angularVel", &v.angularVel}, {"relPos", &v.relPos},
+        {"weight", &v.weight},
     };
     for (const auto& [key, value] : fields.items()) {
         const std::string what = inQuotes(key);
@@ -182,6 +183,16 @@ void mergeVessel(ScriptVessel& vessel, const json& fields) {
             v.levelsUnlimited = boolean(value, what);
         } else if (key == "navRecv") {
             v.navRecv = integer(value, what);
+        } else if (key == "hoverCount") {
+            v.hoverCount = integer(value, what);
+        } else if (key == "hoverThrust") {
+            indexedLevels(value, what, [&](int i, const json& n) { v.hoverThrust[i] = number(n, what); });
+        } else if (key == "hoverDir") {
+            indexedLevels(value, what, [&](int i, const json& d) { v.hoverDir[i] = vector3(d, what); });
+        } else if (key == "hoverPropellant") {
+            indexedLevels(value, what, [&](int i, const json& kg) { v.hoverPropellant[i] = number(kg, what); });
+        } else if (key == "touchdown") {
+            indexedLevels(value, what, [&](int i, const json& pos) { v.touchdown[i] = vector3(pos, what); });
         } else if (key == "navmodes") {
             indexedLevels(value, what, [&](int mode, const json& on) { v.navmodes[mode] = boolean(on, what); });
         } else if (key == "baseRelPos") {

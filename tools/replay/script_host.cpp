@@ -183,6 +183,26 @@ public:
         auto it = data.surfaces.find(surface);
         return it == data.surfaces.end() ? 0.0 : it->second;
     }
+    double mass() const override { return data.mass; }
+    host::Vec3 weight() const override { return data.weight; }
+    int groupThrusterCount(int group) const override { return group == 2 ? data.hoverCount : 0; }
+    // Only the hover group has thrusters here; an index beyond the count answers nothing.
+    double groupThrusterMaxThrust(int group, int index) const override {
+        return hoverEntry(data.hoverThrust, group, index, 0.0);
+    }
+    host::Vec3 groupThrusterDirection(int group, int index) const override {
+        return hoverEntry(data.hoverDir, group, index, host::Vec3{});
+    }
+    double groupThrusterPropellant(int group, int index) const override {
+        return hoverEntry(data.hoverPropellant, group, index, 0.0);
+    }
+    void touchdownPoints(host::Vec3& first, host::Vec3& second, host::Vec3& third) const override {
+        host::Vec3* out[] = {&first, &second, &third};
+        for (int i = 0; i < 3; ++i) {
+            auto it = data.touchdown.find(i);
+            *out[i] = it == data.touchdown.end() ? host::Vec3{} : it->second;
+        }
+    }
 
     void setEngineLevel(int engine, double level) override {
         log("SetEngineLevel", {engine, level});
@@ -249,6 +269,13 @@ public:
 private:
     ShiftedReading main_;
     ShiftedReading hover_;
+
+    template <typename T>
+    T hoverEntry(const std::map<int, T>& entries, int group, int index, T none) const {
+        if (group != 2 || index < 0 || index >= data.hoverCount) return none;
+        auto it = entries.find(index);
+        return it == entries.end() ? none : it->second;
+    }
 
     void log(const char* name, std::vector<CallArg> args) {
         Call call;

@@ -63,6 +63,15 @@ struct ScriptVessel {
     std::array<double, 3> equPos{};       // lng, lat, radius
     std::array<double, 3> rotLevels{};    // -1..1 per axis
     std::array<double, 3> linLevels{};
+    // The engage checks' figures (extension): mass, gravity's pull in the vessel frame, the
+    // hover group's thrusters by index and the first three touchdown points.
+    double mass = 0.0;
+    host::Vec3 weight;
+    int hoverCount = 0;
+    std::map<int, double> hoverThrust;      // N, full thrust in the air around the vessel
+    std::map<int, host::Vec3> hoverDir;     // unit, vessel frame
+    std::map<int, double> hoverPropellant;  // kg in the thruster's tank
+    std::map<int, host::Vec3> touchdown;    // 0..2
 };
 
 // An argument of a recorded call, as the module passed it.
