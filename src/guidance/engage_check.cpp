@@ -23,18 +23,21 @@ constexpr double kSameLoad_kg = 1.0;
 constexpr double kMeanRadius_m = 6371010.0;
 constexpr double kMetresPerKm = 1000.0;
 
-// Propellant in the hover group's tank, as a share of the vessel's mass, that trips of these
-// lengths (km along the surface) needed at least, with a tenth more: fitted to the landed
-// trips of the bench and the pairs matrix (scripts/range-fit.py, docs/engage-checks.md).
-// Beyond the last length the estimate knows nothing: longer trips land or run dry by the
-// flight's details.
+// Propellant in the hover group's tank, as a share of the vessel's mass, against the trip
+// lengths (km along the surface) it reaches. Fitted to the trips of the bench and the pairs
+// matrix (scripts/range-fit.py, docs/engage-checks.md): at each length, 5 % under the least
+// share any landed trip of that length or longer burnt, so that a load under it is plainly
+// short. Beyond the last length the estimate knows nothing: there the stock vessel's full
+// main tank lands about half the trips, by the flight's details.
 struct ShareAt {
     double trip_km;
     double share;
 };
 constexpr ShareAt kShareNeeded[] = {
-    {0.0, 0.060},    {10.0, 0.100},   {50.0, 0.140},   {250.0, 0.230},  {650.0, 0.250},
-    {1100.0, 0.265}, {2500.0, 0.315}, {4000.0, 0.375}, {6500.0, 0.440}, {9000.0, 0.470},
+    {0.4, 0.050},    {0.6, 0.052},    {2.5, 0.088},    {47.1, 0.116},   {232.7, 0.202},
+    {251.3, 0.214},  {253.3, 0.225},  {637.9, 0.227},  {1090.7, 0.244}, {1321.4, 0.263},
+    {1776.1, 0.270}, {2598.4, 0.295}, {2849.8, 0.333}, {3570.6, 0.341}, {4292.1, 0.376},
+    {8496.5, 0.430}, {11610.3, 0.435}, {14139.9, 0.443}, {16980.8, 0.453},
 };
 
 // Along the surface of the mean sphere.
@@ -85,32 +88,15 @@ HoverLift hoverLift(const host::Vessel& vessel) {
     return out;
 }
 
-double propellantShareNeeded(double trip_km) {
-    constexpr int n = sizeof kShareNeeded / sizeof kShareNeeded[0];
-    if (!(trip_km > kShareNeeded[n - 1].trip_km)) {
-        for (int i = 1; i < n; ++i) {
-            const ShareAt& a = kShareNeeded[i - 1];
-            const ShareAt& b = kShareNeeded[i];
-            if (trip_km <= b.trip_km) {
-                const double t = (trip_km - a.trip_km) / (b.trip_km - a.trip_km);
-                return a.share + t * (b.share - a.share);
-            }
-        }
-        return kShareNeeded[0].share;  // a negative length, or not a number
-    }
-    return kShareNeeded[n - 1].share;
-}
-
 double rangeOfShare_km(double share) {
     constexpr int n = sizeof kShareNeeded / sizeof kShareNeeded[0];
-    if (!(share < kShareNeeded[n - 1].share)) return std::numeric_limits<double>::infinity();
     if (share < kShareNeeded[0].share) return 0.0;
     for (int i = 1; i < n; ++i) {
         const ShareAt& a = kShareNeeded[i - 1];
         const ShareAt& b = kShareNeeded[i];
         if (share < b.share) return a.trip_km + (share - a.share) / (b.share - a.share) * (b.trip_km - a.trip_km);
     }
-    return std::numeric_limits<double>::infinity();
+    return std::numeric_limits<double>::infinity();  // also for a share that is not a number
 }
 
 RangeEstimate rangeEstimate(host::Vessel& vessel, int baseticker, int padticker) {

@@ -27,8 +27,8 @@ struct RangeEstimate {
 // needed.
 RangeEstimate rangeEstimate(host::Vessel& vessel, int baseticker, int padticker);
 
-// The propellant share of the vessel's mass a trip of this length needs, and its inverse.
-double propellantShareNeeded(double trip_km);
+// The trip length (km) a share of the vessel's mass in propellant plainly reaches; infinite
+// beyond what the estimate knows.
 double rangeOfShare_km(double propellantShare);
 
 // The engage on the ground, with its checks: engages (APpreset 1, the take-off time,

@@ -48,6 +48,7 @@ const char* outcomeText(Outcome outcome) {
         case Outcome::OnGroundMoving: return "still moving on the ground";
         case Outcome::NeverLifted: return "did not lift off";
         case Outcome::Diverged: return "the simulation diverged";
+        case Outcome::NotEngaged: return "not engaged";
     }
     return "";
 }

@@ -93,6 +93,9 @@ std::string howItEnded(const TripResult& r) {
         case Outcome::OnGroundMoving:
             return "still moving on the ground at " + format("%.1f s", r.simTime_s) + ", " + fromPad(r.restDistance_m);
         case Outcome::NeverLifted: return "time limit of " + format("%g s", r.timeLimit_s) + " reached before lift-off";
+        case Outcome::NotEngaged:
+            return "too heavy: " + format("%.1f t", r.engageMass_kg / 1000) + ", hover lifts " +
+                   format("%.1f t", r.engageLift_kg / 1000);
     }
     return "";
 }
@@ -115,7 +118,8 @@ NLOHMANN_JSON_SERIALIZE_ENUM(Outcome, {{Outcome::LandedOnPad, "LandedOnPad"},
                                        {Outcome::StillFlying, "StillFlying"},
                                        {Outcome::OnGroundMoving, "OnGroundMoving"},
                                        {Outcome::NeverLifted, "NeverLifted"},
-                                       {Outcome::Diverged, "Diverged"}})
+                                       {Outcome::Diverged, "Diverged"},
+                                       {Outcome::NotEngaged, "NotEngaged"}})
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ModeEntry, mode, time_s)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Announcement, time_s, slot, file)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(TripResult, outcome, fromName, toName, fromPad, toPad, tripDistance_m, touchedDown,
@@ -124,7 +128,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(TripResult, outcome, fromName, toName, fromPa
                                    belowSurface,
                                    restDistance_m, flightTime_s, simTime_s, timeLimit_s, propellantUsed_kg, maxAltitude_m,
                                    maxAirspeed_mps, propellantOut, propellantOutTime_s, propellantOutMode, cruised,
-                                   descentStarted, modes, announcements, modesKnown, wallTime_s)
+                                   descentStarted, modes, announcements, modesKnown, wallTime_s, engageMass_kg,
+                                   engageHoverPropellant_kg, engageLift_kg, rangeWarning, range_km, rangeTrip_km)
 
 nlohmann::json resultToJson(const TripResult& r) { return r; }
 TripResult resultFromJson(const nlohmann::json& j) { return j.get<TripResult>(); }
@@ -167,6 +172,12 @@ std::vector<std::string> modeLines(const std::vector<ModeEntry>& modes) {
     return lines;
 }
 
+std::string rangeWarningText(const TripResult& r) {
+    if (!r.rangeWarning) return "";
+    return "warned before the engage of a range of " + format("%.0f km", r.range_km) + " for the " +
+           format("%.0f km", r.rangeTrip_km) + " trip";
+}
+
 std::string failureReason(const TripResult& r) {
     if (r.outcome == Outcome::LandedOnPad) return "";
     std::string why;
@@ -181,8 +192,13 @@ void printSummary(std::ostream& out, const TripResult& r) {
     const bool airborne = r.fromName == "airborne";
     out << "Trip: " << place(r.fromName, r.fromPad, airborne) << " -> " << place(r.toName, r.toPad, false) << " ("
         << format("%.1f km", r.tripDistance_m / 1000) << ")\n";
-    out << "Outcome: " << outcomeText(r.outcome) << "\n";
-    if (r.outcome != Outcome::LandedOnPad) out << "Why: " << failureReason(r) << "\n";
+    if (r.outcome == Outcome::NotEngaged) {
+        out << "Outcome: " << outcomeText(r.outcome) << ": " << failureReason(r) << "\n";
+    } else {
+        out << "Outcome: " << outcomeText(r.outcome) << "\n";
+        if (r.outcome != Outcome::LandedOnPad) out << "Why: " << failureReason(r) << "\n";
+    }
+    if (r.rangeWarning) out << "Warning: " << rangeWarningText(r) << "\n";
     if (r.touchedDown) {
         out << "Touchdown: " << format("%.1f m", r.touchdownDistance_m) << " from the pad centre, sink rate "
             << format("%.2f m/s", r.touchdownSink_mps) << ", ground speed "
@@ -218,6 +234,9 @@ nlohmann::json summaryJson(const TripResult& r) {
     put(j, "trip_distance_m", r.tripDistance_m, notFinite);
     j["outcome"] = outcomeText(r.outcome);
     if (r.outcome != Outcome::LandedOnPad) j["why"] = failureReason(r);
+    j["engage"] = {{"mass_kg", r.engageMass_kg}, {"hover_propellant_kg", r.engageHoverPropellant_kg}};
+    if (r.outcome == Outcome::NotEngaged) j["engage"]["hover_lifts_kg"] = r.engageLift_kg;
+    if (r.rangeWarning) j["range_warning"] = {{"range_km", r.range_km}, {"trip_km", r.rangeTrip_km}};
     j["touched_down"] = r.touchedDown;
     j["touchdowns"] = r.touchdowns;
     if (r.touchedDown) {
@@ -272,7 +291,9 @@ void printTripsTable(std::ostream& out, const std::vector<TripResult>& results, 
         row(std::to_string(++number), from, r.toName + ":" + std::to_string(r.toPad),
             format("%.1f", r.tripDistance_m / 1000), outcomeText(r.outcome),
             r.touchedDown ? padDistanceCell(r.touchdownDistance_m) : "-", clock(r.flightTime_s),
-            format("%.0f", r.propellantUsed_kg), format("%.0f", speed), failureReason(r));
+            format("%.0f", r.propellantUsed_kg), format("%.0f", speed),
+            r.rangeWarning ? rangeWarningText(r) + (r.outcome == Outcome::LandedOnPad ? "" : "; " + failureReason(r))
+                           : failureReason(r));
         if (r.outcome == Outcome::LandedOnPad) ++landed;
     }
     out << landed << " of " << results.size() << " landed on the pad\n";

@@ -18,6 +18,8 @@ namespace {
 constexpr double kProgressEvery_s = 0.25;
 constexpr double kGearUpAbove_m = 10.0;  // an airborne start lower than this has its gear down
 constexpr int kMasterOff = -1;
+// A refused engage ends the trip once the display has been redrawn with the refusal.
+constexpr double kRefusalShown_s = 1.0;
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -138,8 +140,28 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
     target.pad = setup_.to.pad;
     target.padCount = static_cast<int>(setup_.bases[static_cast<std::size_t>(setup_.to.base)].pads.size());
     if (setup_.airborne) target.modeDigit = setup_.airborneMode;
+    const sim::SimVessel& vessel = sim_->vessel();
+    result_.engageMass_kg = vessel.mass();
+    result_.engageHoverPropellant_kg = vessel.groupThrusterPropellant(sim::kGroupHover, 0);
     pilot_.engage(sim_->host(), sim_->vessel(), target);
+    noteEngage();
     record();
+}
+
+// What the module made of the engage: a refusal, or a range it warned of.
+void Trip::noteEngage() {
+    const AutopilotState* state = modesKnown_ ? sim_->plugin()->state() : nullptr;
+    if (state == nullptr || setup_.airborne) return;
+    if (state->APmasterOnOff != 1 && state->engageRefused == 1) {
+        refusedAt_s_ = sim_->time();
+        result_.engageLift_kg = state->refusedLift_kg;
+        return;
+    }
+    result_.rangeWarning = state->engageRangeShort == 1;
+    if (result_.rangeWarning) {
+        result_.range_km = state->engageRange_km;
+        result_.rangeTrip_km = state->engageTrip_km;
+    }
 }
 
 // Outputs not yet committed (a trip cut short) leave no file behind.
@@ -176,7 +198,7 @@ void Trip::record() {
     const FrameSample s = sample();
     lastMode_ = s.mode;
     recorder_.observe(s);
-    finished_ = recorder_.finished();
+    finished_ = recorder_.finished() || (refusedAt_s_ >= 0 && s.time_s >= refusedAt_s_ + kRefusalShown_s);
     writeTelemetry();
     if (mfd_ != nullptr) mfd_->check();
     showFrame(s);
@@ -291,6 +313,13 @@ TripResult Trip::result() {
     r.fromPad = result_.fromPad;
     r.toPad = result_.toPad;
     r.tripDistance_m = result_.tripDistance_m;
+    r.engageMass_kg = result_.engageMass_kg;
+    r.engageHoverPropellant_kg = result_.engageHoverPropellant_kg;
+    r.engageLift_kg = result_.engageLift_kg;
+    r.rangeWarning = result_.rangeWarning;
+    r.range_km = result_.range_km;
+    r.rangeTrip_km = result_.rangeTrip_km;
+    if (refusedAt_s_ >= 0) r.outcome = Outcome::NotEngaged;
     r.wallTime_s = wallSeconds() - wallStart_s_;
     const sim::SoundAddon& sound = sim::SoundAddon::instance();
     const sim::SoundEvent* events = sound.events();

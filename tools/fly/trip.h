@@ -100,6 +100,7 @@ public:
 
 private:
     void record();
+    void noteEngage();
     FrameSample sample() const;
     void writeTelemetry();
     void showFrame(const FrameSample& s);
@@ -120,6 +121,7 @@ private:
     int lastMode_ = -1;
     long nextTelemetrySample_ = 0;
     bool finished_ = false;
+    double refusedAt_s_ = -1.0;  // when the module refused the engage; -1: it did not
     double wallStart_s_ = 0.0;
     double lastProgressWall_s_ = 0.0;
 };

@@ -16,6 +16,7 @@ enum class Outcome {
     OnGroundMoving,  // touched down and still moving on the ground at the end
     NeverLifted,
     Diverged,  // the simulated state stopped being finite numbers
+    NotEngaged,  // the module refused the engage: the hover cannot lift the vessel
 };
 const char* outcomeText(Outcome outcome);
 
@@ -61,6 +62,13 @@ struct TripResult {
     std::vector<Announcement> announcements;
     bool modesKnown = false;
     double wallTime_s = 0.0;
+    // The engage on the ground as the module judged it, and the vessel then.
+    double engageMass_kg = 0.0;
+    double engageHoverPropellant_kg = 0.0;  // in the hover group's tank
+    double engageLift_kg = 0.0;             // what the hover lifted, where the engage was refused
+    bool rangeWarning = false;              // the load's range plainly short of the trip
+    double range_km = 0.0;                  // with the warning: the range, and the trip it is short of
+    double rangeTrip_km = 0.0;
 };
 
 }  // namespace kst::tools
