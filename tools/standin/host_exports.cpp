@@ -2,6 +2,7 @@
 // "Orbiter.exe" is handed to the scripted host. The VESSEL pointers this host gives out are
 // the scripted host's own vessel handles; no VESSEL object is ever built, and its members
 // only pass `this` on.
+#include <cstdint>
 #include <limits>
 
 #include "standin.h"
@@ -13,9 +14,16 @@ void* self(const VESSEL* vessel) { return const_cast<VESSEL*>(vessel); }
 double scalar(const VESSEL* v, KstVesselScalar query, int index = 0) {
     return standin::answers()->vesselScalar(self(v), query, index);
 }
-void vector(const VESSEL* v, KstVesselVector query, void* object, VECTOR3& out) {
-    standin::answers()->vesselVector(self(v), query, object, out.data);
+void vector(const VESSEL* v, KstVesselVector query, void* object, VECTOR3& out, int index = 0) {
+    standin::answers()->vesselVector(self(v), query, object, index, out.data);
 }
+
+// Thruster and tank handles are the scripted host's thruster numbers (group and index), plus
+// one: no handle is null. A thruster's tank has its thruster's handle.
+THRUSTER_HANDLE thrusterHandle(int group, DWORD index) {
+    return reinterpret_cast<THRUSTER_HANDLE>(static_cast<std::intptr_t>(group) * KST_THRUSTERS_PER_GROUP + index + 1);
+}
+int thrusterNumber(const void* handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1); }
 void command(const VESSEL* v, KstVesselCommand command, int index, double value = 0.0) {
     standin::answers()->vesselCommand(self(v), command, index, value);
 }
@@ -91,6 +99,31 @@ void VESSEL::SetControlSurfaceLevel(AIRCTRL_TYPE type, double level) const {
 }
 void VESSEL::SetAttitudeRotLevel(int axis, double level) const { command(this, KST_SET_ROT, axis, level); }
 void VESSEL::SetAttitudeLinLevel(int axis, double level) const { command(this, KST_SET_LIN, axis, level); }
+double VESSEL::GetMass() const { return scalar(this, KST_MASS); }
+bool VESSEL::GetWeightVector(VECTOR3& G) const {
+    vector(this, KST_WEIGHT, nullptr, G);
+    return true;
+}
+// The scripted host's thrusters answer in the air around the vessel, whatever the pressure:
+// it has no atmosphere.
+double VESSEL::GetAtmPressure() const { return 0.0; }
+DWORD VESSEL::GetGroupThrusterCount(THGROUP_TYPE thgt) const {
+    return static_cast<DWORD>(scalar(this, KST_GROUP_THRUSTERS, thgt));
+}
+THRUSTER_HANDLE VESSEL::GetGroupThruster(THGROUP_TYPE thgt, DWORD idx) const { return thrusterHandle(thgt, idx); }
+double VESSEL::GetThrusterMax(THRUSTER_HANDLE th, double) const { return scalar(this, KST_THRUSTER_MAX, thrusterNumber(th)); }
+void VESSEL::GetThrusterDir(THRUSTER_HANDLE th, VECTOR3& dir) const {
+    vector(this, KST_THRUSTER_DIR, nullptr, dir, thrusterNumber(th));
+}
+PROPELLANT_HANDLE VESSEL::GetThrusterResource(THRUSTER_HANDLE th) const { return th; }
+double VESSEL::GetPropellantMass(PROPELLANT_HANDLE ph) const {
+    return scalar(this, KST_THRUSTER_PROPELLANT, thrusterNumber(ph));
+}
+void VESSEL::GetTouchdownPoints(VECTOR3& pt1, VECTOR3& pt2, VECTOR3& pt3) const {
+    vector(this, KST_TOUCHDOWN_POINT, nullptr, pt1, 0);
+    vector(this, KST_TOUCHDOWN_POINT, nullptr, pt2, 1);
+    vector(this, KST_TOUCHDOWN_POINT, nullptr, pt3, 2);
+}
 
 // --- the MFD base class: the defaults a plain MFD inherits.
 MFD::MFD(DWORD w, DWORD h, VESSEL* vessel) : W(w), H(h), cw(0), ch(0), pV(vessel), instr(nullptr) {}

@@ -17,9 +17,17 @@ extern "C" {
 enum KstVesselScalar {
     KST_ALTITUDE, KST_AIRSPEED, KST_PITCH, KST_BANK, KST_AOA, KST_SLIP, KST_APDIST, KST_PEDIST,
     KST_PROPELLANT, KST_MAXFUEL, KST_FLOWRATE, KST_GROUNDCONTACT, KST_NAVMODE, KST_NAVRECV,
-    KST_ENGINELEVEL, KST_GROUPLEVEL, KST_SURFACELEVEL
+    KST_ENGINELEVEL, KST_GROUPLEVEL, KST_SURFACELEVEL,
+    KST_MASS, KST_GROUP_THRUSTERS,
+    /* index: the thruster as group * KST_THRUSTERS_PER_GROUP + its index in the group */
+    KST_THRUSTER_MAX, KST_THRUSTER_PROPELLANT
 };
-enum KstVesselVector { KST_HORIZON_AIRSPEED, KST_ANGULAR_VEL, KST_RELATIVE_POS };
+#define KST_THRUSTERS_PER_GROUP 1000
+/* The vector queries' index: the thruster, as above, or the touchdown point (0-2). */
+enum KstVesselVector {
+    KST_HORIZON_AIRSPEED, KST_ANGULAR_VEL, KST_RELATIVE_POS, KST_WEIGHT, KST_THRUSTER_DIR,
+    KST_TOUCHDOWN_POINT
+};
 enum KstVesselCommand {
     KST_SET_ENGINE, KST_INC_ENGINE, KST_SET_GROUP, KST_INC_GROUP, KST_SET_SURFACE,
     KST_SET_ROT, KST_SET_LIN, KST_ACTIVATE_NAVMODE, KST_DEACTIVATE_NAVMODE, KST_SET_NAVRECV,
@@ -58,7 +66,7 @@ struct KstScriptedHost {
     int (*unregisterMode)(int mode);
 
     double (*vesselScalar)(void* vessel, enum KstVesselScalar query, int index);
-    void (*vesselVector)(void* vessel, enum KstVesselVector query, void* object, double out[3]);
+    void (*vesselVector)(void* vessel, enum KstVesselVector query, void* object, int index, double out[3]);
     void (*vesselCommand)(void* vessel, enum KstVesselCommand command, int index, double value);
 
     /* Modules loaded in the scripted process (the sound add-on), for the plug-in's lookups. */

@@ -26,6 +26,8 @@ using MFD_MSGPROC_RESULT =
 typedef void* OBJHANDLE;
 typedef void* NAVHANDLE;
 typedef void* FILEHANDLE;
+typedef void* THRUSTER_HANDLE;
+typedef void* PROPELLANT_HANDLE;
 
 // A union in the host's declarations: the mangled names say `T` (union), not `U` (struct).
 union VECTOR3 {
@@ -90,6 +92,16 @@ public:
     void SetControlSurfaceLevel(AIRCTRL_TYPE type, double level) const;
     void SetAttitudeRotLevel(int axis, double level) const;
     void SetAttitudeLinLevel(int axis, double level) const;
+    double GetMass() const;
+    bool GetWeightVector(VECTOR3& G) const;
+    double GetAtmPressure() const;
+    DWORD GetGroupThrusterCount(THGROUP_TYPE thgt) const;
+    THRUSTER_HANDLE GetGroupThruster(THGROUP_TYPE thgt, DWORD idx) const;
+    double GetThrusterMax(THRUSTER_HANDLE th, double p_ref) const;  // at that ambient pressure
+    void GetThrusterDir(THRUSTER_HANDLE th, VECTOR3& dir) const;
+    PROPELLANT_HANDLE GetThrusterResource(THRUSTER_HANDLE th) const;
+    double GetPropellantMass(PROPELLANT_HANDLE ph) const;
+    void GetTouchdownPoints(VECTOR3& pt1, VECTOR3& pt2, VECTOR3& pt3) const;
 
 private:
     VESSEL() = delete;  // only the host makes vessels

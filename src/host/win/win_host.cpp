@@ -52,6 +52,41 @@ double WinVessel::periapsisDistance() const {
     v_->GetPeDist(distance);
     return distance;
 }
+double WinVessel::mass() const { return v_->GetMass(); }
+host::Vec3 WinVessel::weight() const {
+    VECTOR3 w{};
+    v_->GetWeightVector(w);  // outside any gravity field it stays zero
+    return toVec3(w);
+}
+int WinVessel::groupThrusterCount(int group) const {
+    return static_cast<int>(v_->GetGroupThrusterCount(groupType(group)));
+}
+THRUSTER_HANDLE WinVessel::groupThruster(int group, int index) const {
+    if (index < 0 || index >= groupThrusterCount(group)) return nullptr;
+    return v_->GetGroupThruster(groupType(group), static_cast<DWORD>(index));
+}
+// The host rates a thruster at any ambient pressure; the module asks at the vessel's own.
+double WinVessel::groupThrusterMaxThrust(int group, int index) const {
+    THRUSTER_HANDLE th = groupThruster(group, index);
+    return th != nullptr ? v_->GetThrusterMax(th, v_->GetAtmPressure()) : 0.0;
+}
+host::Vec3 WinVessel::groupThrusterDirection(int group, int index) const {
+    VECTOR3 d{};
+    if (THRUSTER_HANDLE th = groupThruster(group, index)) v_->GetThrusterDir(th, d);
+    return toVec3(d);
+}
+double WinVessel::groupThrusterPropellant(int group, int index) const {
+    THRUSTER_HANDLE th = groupThruster(group, index);
+    PROPELLANT_HANDLE tank = th != nullptr ? v_->GetThrusterResource(th) : nullptr;
+    return tank != nullptr ? v_->GetPropellantMass(tank) : 0.0;
+}
+void WinVessel::touchdownPoints(host::Vec3& first, host::Vec3& second, host::Vec3& third) const {
+    VECTOR3 a{}, b{}, c{};
+    v_->GetTouchdownPoints(a, b, c);
+    first = toVec3(a);
+    second = toVec3(b);
+    third = toVec3(c);
+}
 double WinVessel::propellantMass() const { return v_->GetTotalPropellantMass(); }
 double WinVessel::maxFuelMass() const { return v_->GetMaxFuelMass(); }
 double WinVessel::propellantFlowRate() const { return v_->GetTotalPropellantFlowrate(); }

@@ -32,6 +32,13 @@ public:
     double engineLevel(int engine) const override;
     double thrusterGroupLevel(int group) const override;
     double controlSurfaceLevel(int surface) const override;
+    double mass() const override;
+    host::Vec3 weight() const override;
+    int groupThrusterCount(int group) const override;
+    double groupThrusterMaxThrust(int group, int index) const override;
+    host::Vec3 groupThrusterDirection(int group, int index) const override;
+    double groupThrusterPropellant(int group, int index) const override;
+    void touchdownPoints(host::Vec3& first, host::Vec3& second, host::Vec3& third) const override;
 
     void setEngineLevel(int engine, double level) override;
     void incEngineLevel(int engine, double delta) override;
@@ -46,6 +53,8 @@ public:
     void setNavReceiver(int receiver, int channel) override;
 
 private:
+    THRUSTER_HANDLE groupThruster(int group, int index) const;  // null for an index it lacks
+
     VESSEL* v_;
 };
 

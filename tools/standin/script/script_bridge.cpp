@@ -112,17 +112,33 @@ double vesselScalar(void* v, KstVesselScalar query, int index) {
         case KST_ENGINELEVEL: return s.engineLevel(index);
         case KST_GROUPLEVEL: return s.thrusterGroupLevel(index);
         case KST_SURFACELEVEL: return s.controlSurfaceLevel(index);
+        case KST_MASS: return s.mass();
+        case KST_GROUP_THRUSTERS: return s.groupThrusterCount(index);
+        case KST_THRUSTER_MAX:
+            return s.groupThrusterMaxThrust(index / KST_THRUSTERS_PER_GROUP, index % KST_THRUSTERS_PER_GROUP);
+        case KST_THRUSTER_PROPELLANT:
+            return s.groupThrusterPropellant(index / KST_THRUSTERS_PER_GROUP, index % KST_THRUSTERS_PER_GROUP);
     }
     return 0.0;
 }
 
-void vesselVector(void* v, KstVesselVector query, void* relativeTo, double out[3]) {
+void vesselVector(void* v, KstVesselVector query, void* relativeTo, int index, double out[3]) {
     const host::Vessel& s = *vessel(v);
     host::Vec3 value;
     switch (query) {
         case KST_HORIZON_AIRSPEED: value = s.horizonAirspeed(); break;
         case KST_ANGULAR_VEL: value = s.angularVelocity(); break;
         case KST_RELATIVE_POS: value = s.relativePosition(object(relativeTo)); break;
+        case KST_WEIGHT: value = s.weight(); break;
+        case KST_THRUSTER_DIR:
+            value = s.groupThrusterDirection(index / KST_THRUSTERS_PER_GROUP, index % KST_THRUSTERS_PER_GROUP);
+            break;
+        case KST_TOUCHDOWN_POINT: {
+            host::Vec3 points[3];
+            s.touchdownPoints(points[0], points[1], points[2]);
+            if (index >= 0 && index < 3) value = points[index];
+            break;
+        }
     }
     out[0] = value.x;
     out[1] = value.y;
