@@ -44,7 +44,8 @@ constexpr ShareAt kShareNeeded[] = {
 double surfaceDistance_km(double lng1, double lat1, double lng2, double lat2) {
     const double s = std::sin((lat2 - lat1) / 2), t = std::sin((lng2 - lng1) / 2);
     const double h = s * s + std::cos(lat1) * std::cos(lat2) * t * t;
-    return 2 * kMeanRadius_m * std::asin(std::sqrt(h < 1.0 ? h : 1.0)) / kMetresPerKm;
+    const double half = h < 1.0 ? h : 1.0;
+    return 2 * kMeanRadius_m * std::atan2(std::sqrt(half), std::sqrt(1.0 - half)) / kMetresPerKm;
 }
 
 double length(const host::Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }

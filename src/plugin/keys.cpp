@@ -70,6 +70,10 @@ void spaceBar(host::Vessel* vessel) {
 }  // namespace
 
 bool runKeyCommand(host::Vessel* vessel, unsigned keyCode) {
+    // A new selection ends what the page says of an engage refused for the old one.
+    if (keyCode == key::B || keyCode == key::V || keyCode == key::P || keyCode == key::O) {
+        autopilot.engageRefused = 0;
+    }
     if (keyCode >= key::k1 && keyCode <= key::k9) {
         autopilot.APpreset = static_cast<int>(keyCode - key::k1) + 1;
         return true;

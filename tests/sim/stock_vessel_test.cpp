@@ -226,5 +226,46 @@ TEST(RealisticVessel, LiftsOffOnItsHoverEngines) {
     EXPECT_GT(f.vessel->flight().radialSpeed_mps, 0.5);
 }
 
+// What the engage checks read: the weight straight down the vessel's axis on a level pad, the
+// hover group's thrust at the air's pressure, the tank that feeds it, and the wheels' touchdown
+// points only while the gear is fully down.
+TEST(EngageQueries, WeightHoverThrustTankAndGearPoints) {
+    struct Case {
+        const char* name;
+        VesselSpec spec;
+        double seaLevelHover_N;
+    };
+    const Case cases[] = {
+        {"easy", defaultVessel(), 232.3e3},
+        {"realistic", loadVessel(KST_SOURCE_DIR "/sim/vessels/realistic.json"), 146.0e3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlyingVessel f(test::onGround(), c.spec);
+        const SimVessel& v = *f.vessel;
+        const host::Vec3 w = v.weight();
+        EXPECT_NEAR(w.y, -v.mass() * 9.82, 0.01 * v.mass());
+        EXPECT_NEAR(std::hypot(w.x, w.z), 0.0, 1e-3 * v.mass());
+        ASSERT_EQ(v.groupThrusterCount(kGroupHover), 3);
+        double thrust = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            thrust += v.groupThrusterMaxThrust(kGroupHover, i);
+            EXPECT_DOUBLE_EQ(v.groupThrusterDirection(kGroupHover, i).y, 1.0);
+            EXPECT_DOUBLE_EQ(v.groupThrusterPropellant(kGroupHover, i), c.spec.tanks[0].initial_kg);
+        }
+        EXPECT_NEAR(thrust, c.seaLevelHover_N, 200.0);
+        EXPECT_EQ(v.groupThrusterMaxThrust(kGroupHover, 3), 0.0);
+        EXPECT_EQ(v.groupThrusterCount(kGroupCount), 0);
+
+        host::Vec3 a, b, cc;
+        v.touchdownPoints(a, b, cc);
+        EXPECT_DOUBLE_EQ(a.y, -2.57);
+        f.vessel->setGearLever(false);
+        f.run(1.0);
+        v.touchdownPoints(a, b, cc);
+        EXPECT_DOUBLE_EQ(a.y, c.spec.touchdownPointsGearUp[0].position_m.y());
+    }
+}
+
 }  // namespace
 }  // namespace kst::sim

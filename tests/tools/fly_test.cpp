@@ -211,6 +211,32 @@ TEST_F(Fly, PropellantLoadOnATripLineIsTheVesselsLoadAtTheStart) {
     EXPECT_EQ(summaries[1].at("outcome"), "landed on the pad");
 }
 
+// The engage checks as outcomes: a load the hover cannot lift is not engaged, and the
+// summary says why; a load short of the trip is warned of before the engage and flies.
+TEST_F(Fly, EngageChecksShowInTheSummary) {
+    const std::string realistic = "--vessel " KST_SOURCE_DIR "/sim/vessels/realistic.json ";
+    const struct {
+        std::string args;
+        int status;
+        std::string line;
+    } cases[] = {
+        {"--propellant 0:1,1:1", 1, "Outcome: not engaged: too heavy: 24.5 t, hover lifts 23.7 t\n"},
+        {realistic + "--propellant 0:0.55,1:1", 1, "Outcome: not engaged: too heavy: 18.7 t, hover lifts 14.9 t\n"},
+        {realistic + "--from Edwards:0 --to Vandenberg:0", 1, " km for the 251 km trip\n"},
+        {"--propellant 0:0.5", 0, "Outcome: landed on the pad\n"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = kst("fly " + c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.line), std::string::npos) << c.args << "\n" << run.out;
+        const bool warned = run.out.find("\nWarning: warned before the engage of a range of ") != std::string::npos;
+        EXPECT_EQ(warned, c.line.find("trip") != std::string::npos) << run.out;
+    }
+    const json summary = json::parse(kst("fly --json --propellant 0:1,1:1").out);
+    EXPECT_EQ(summary.at("outcome"), "not engaged");
+    EXPECT_NEAR(summary.at("engage").at("hover_lifts_kg").get<double>(), 23700.0, 50.0);
+}
+
 TEST_F(Fly, TripsFlownInParallelGiveTheSameTableInTheFileOrder) {
     const fs::path trips = scratch("parallel.txt");
     std::ofstream(trips) << "Kourou:0 Kourou:3\nKourou:0 Habana:0 --time-limit 30\n"
