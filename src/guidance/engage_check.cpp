@@ -113,16 +113,19 @@ RangeEstimate rangeEstimate(host::Vessel& vessel, int baseticker, int padticker)
     return out;
 }
 
-bool engageOnGround(host::Vessel& vessel, int stewardessOn) {
+bool hoverLiftsForEngage(host::Vessel& vessel) {
     const HoverLift lift = hoverLift(vessel);
-    if (!lift.lifts) {
-        autopilot.engageRefused = 1;
-        autopilot.refusedMass_kg = lift.mass_kg;
-        autopilot.refusedLift_kg = lift.lift_kg;
-        autopilot.refusedBaseticker = autopilot.baseticker;
-        autopilot.refusedPadticker = autopilot.padticker;
-        return false;
-    }
+    if (lift.lifts) return true;
+    autopilot.engageRefused = 1;
+    autopilot.refusedMass_kg = lift.mass_kg;
+    autopilot.refusedLift_kg = lift.lift_kg;
+    autopilot.refusedBaseticker = autopilot.baseticker;
+    autopilot.refusedPadticker = autopilot.padticker;
+    return false;
+}
+
+bool engageOnGround(host::Vessel& vessel, int stewardessOn) {
+    if (!hoverLiftsForEngage(vessel)) return false;
     const RangeEstimate range = rangeEstimate(vessel, autopilot.baseticker, autopilot.padticker);
     autopilot.engageRefused = 0;
     autopilot.engageRangeShort = range.plainlyShort ? 1 : 0;

@@ -31,10 +31,14 @@ RangeEstimate rangeEstimate(host::Vessel& vessel, int baseticker, int padticker)
 // beyond what the estimate knows.
 double rangeOfShare_km(double propellantShare);
 
+// The lift check alone: false, with the refusal recorded for the status page, when the hover
+// cannot lift the vessel where it stands.
+bool hoverLiftsForEngage(host::Vessel& vessel);
+
 // The engage on the ground, with its checks: engages (APpreset 1, the take-off time,
 // `stewardessOn`, the range at the engage, master switch on) and returns true, or records the
-// refusal and returns false, leaving the rest as it was. The space bar calls it, as will a
-// saved flight that resumes on the ground.
+// refusal and returns false, leaving the rest as it was. The space bar calls it; a saved
+// lift-off that resumes on the ground meets the lift check alone.
 bool engageOnGround(host::Vessel& vessel, int stewardessOn);
 
 // The refusal the status page shows: the last refused engage while its load and selection

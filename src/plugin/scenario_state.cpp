@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "guidance/engage_check.h"
 #include "host/host.h"
 #include "state/autopilot_state.h"
 #include "state/saved_block.h"
@@ -153,6 +154,18 @@ void apply(const SavedRecord& s, const Selection& selection) {
     resumeAfterLoad.holdTarget_m = s.holdTarget.value_or(0.0);
 }
 
+// A lift-off saved on the ground meets the engage's lift check when it resumes: the host's
+// auto-refuel fills the tanks of a vessel it places on a pad, which may leave it heavier
+// than its hover lifts. Such a flight is not resumed, and the status page says why.
+void checkGroundResume() {
+    if (autopilot.APmasterOnOff != 1 || autopilot.APpreset != kLiftoff) return;
+    host::Vessel* vessel = host::hostApi().focusVessel();
+    if (vessel == nullptr || !vessel->groundContact() || hoverLiftsForEngage(*vessel)) return;
+    autopilot.APmasterOnOff = 0;
+    resumeAfterLoad.navModesPending = false;
+    writeLog("the saved lift-off not resumed: the hover cannot lift the vessel here; the autopilot is off");
+}
+
 }  // namespace
 
 void saveModuleState(void* scenario) {
@@ -180,6 +193,7 @@ void loadModuleState(void* scenario) {
         }
     }
     apply(s, selection);
+    checkGroundResume();
 }
 
 void writeMfdLines(void* scenario) {

@@ -158,6 +158,39 @@ TEST_F(SavedStateTest, UnknownItemsAreSkippedAndALaterVersionFliesOnlyWithEveryt
                                 "(this KST writes 1)); the autopilot is off"});
 }
 
+// A lift-off saved on the pad meets the engage's lift check where it resumes: the host's
+// auto-refuel may have filled the vessel past what its hover lifts.
+TEST_F(SavedStateTest, ALiftOffSavedOnThePadResumesOnlyIfTheHoverLiftsTheLoad) {
+    struct Case {
+        const char* what;
+        double mass_kg;
+        bool resumes;
+    };
+    const Case cases[] = {{"as saved", 20000.0, true}, {"refuelled on the pad", 24500.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart(1.0);
+        autopilot.APmasterOnOff = 1;
+        autopilot.APpreset = kLiftoff;
+        const Lines block = host.saveState();
+        restart(2.0);
+        replay::ScriptVessel& v = host.vessel();
+        v.groundContact = true;
+        v.mass = c.mass_kg;
+        v.weight = {0.0, -9.8 * c.mass_kg, 0.0};
+        v.hoverCount = 1;
+        v.hoverThrust[0] = 232333.0;
+        v.hoverDir[0] = {0.0, 1.0, 0.0};
+        v.hoverPropellant[0] = 10000.0;
+        host.loadState(withEnd(block));
+        EXPECT_EQ(autopilot.APmasterOnOff, c.resumes ? 1 : 0);
+        EXPECT_EQ(autopilot.engageRefused, c.resumes ? 0 : 1);
+        EXPECT_EQ(logLines().size(), c.resumes ? 0u : 1u);
+        host.step();
+        EXPECT_EQ(host.callsNamed("IncThrusterGroupLevel").empty(), !c.resumes);
+    }
+}
+
 // Each corrupt block, loaded while a flight is on: the autopilot goes off, nothing of the
 // block is taken, and the host's log gets one line that names the fault.
 TEST_F(SavedStateTest, ACorruptBlockLeavesTheAutopilotOffWithOneLogLine) {
