@@ -33,6 +33,7 @@ Simulation::Simulation(const SimulationConfig& config)
     clockSource = this;
     SoundAddon::instance().setClock(&soundClock);
     SoundAddon::instance().clear();
+    pluginPath_ = config.pluginPath;
     if (config.loadModule) {
         plugin_ = std::make_unique<Plugin>(config.pluginPath);
         plugin_->init();
@@ -72,6 +73,16 @@ std::vector<std::string> Simulation::saveModuleBlock() {
     ScenarioLines file;
     if (plugin_) plugin_->saveState(&file);
     return file.written;
+}
+
+void Simulation::restartModule() {
+    if (!plugin_) return;
+    host_.closeAllDisplays();
+    plugin_->exit();
+    plugin_.reset();
+    for (int mode = 1; mode <= kNavHoldAltitude; ++mode) vessel_->deactivateNavmode(mode);
+    plugin_ = std::make_unique<Plugin>(pluginPath_);
+    plugin_->init();
 }
 
 void Simulation::loadModuleBlock(const std::vector<std::string>& lines) {

@@ -55,12 +55,18 @@ public:
     // among them, as the host reads on through a file. Without the module, nothing.
     std::vector<std::string> saveModuleBlock();
     void loadModuleBlock(const std::vector<std::string>& lines);
+    // The module unloaded and loaded afresh with the vessel as it is, as when a pilot quits and
+    // loads the scenario saved at this moment (with the vessel's state unrounded): the
+    // displays close and the vessel keeps no navigation mode, since the host saves none. Not
+    // with an interposer.
+    void restartModule();
 
 private:
     SimHost host_;
     Terrain terrain_;
     std::unique_ptr<SimVessel> vessel_;
     std::unique_ptr<Plugin> plugin_;
+    std::string pluginPath_;
     double step_s_;
     FrameClock clock_;
     double redrawInterval_s_;

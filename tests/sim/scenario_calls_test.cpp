@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/earth.h"
 #include "sim/simulation.h"
 
 namespace kst::sim {
@@ -81,6 +82,115 @@ TEST(ScenarioCalls, ABlockNamingABaseTheHostLacksIsLoggedOnce) {
     ASSERT_EQ(sim->host().logLines().size(), 1u);
     EXPECT_NE(sim->host().logLines()[0].find("baseName: no base \"Atlantis\""), std::string::npos);
     EXPECT_EQ(sim->plugin()->state()->APmasterOnOff, 0);
+}
+
+}  // namespace
+}  // namespace kst::sim
+
+namespace kst::sim {
+namespace {
+
+constexpr int kHabana = 4;
+
+// The pilot of a whole trip: opens the covers, works the gear as the status page asks.
+void gearPilot(void* context, int, const TextSurface& page) {
+    auto* vessel = static_cast<SimVessel*>(context);
+    const std::string text = page.text();
+    if (text.find("CHECK GEAR UP") != std::string::npos) vessel->setGearLever(false);
+    if (text.find("CHECK GEAR DOWN") != std::string::npos) vessel->setGearLever(true);
+}
+
+struct Touchdown {
+    bool landed = false;
+    double time_s = 0.0;
+    Vector3d fixed_m = Vector3d::Zero();
+    double sink_mps = 0.0;
+    int modeAtRestart = -1;
+    std::vector<std::pair<double, int>> announcements;  // time and slot of each played
+};
+
+constexpr int kFirstAnnouncementSlot = 3, kLastAnnouncementSlot = 9;  // the cabin crew's and the chime
+
+std::vector<std::pair<double, int>> announcementsPlayed() {
+    std::vector<std::pair<double, int>> played;
+    const SoundAddon& addon = SoundAddon::instance();
+    for (int i = 0; i < addon.eventCount(); ++i) {
+        const SoundEvent& e = addon.events()[i];
+        if (e.kind == 1 && e.slot >= kFirstAnnouncementSlot && e.slot <= kLastAnnouncementSlot) {
+            played.emplace_back(e.simTime, e.slot);
+        }
+    }
+    return played;
+}
+
+std::vector<int> slotsFrom(const std::vector<std::pair<double, int>>& played, double from_s) {
+    std::vector<int> slots;
+    for (const auto& [time_s, slot] : played) {
+        if (time_s >= from_s) slots.push_back(slot);
+    }
+    return slots;
+}
+
+// Cape Canaveral pad 0 to Habana pad 1; with `restartAt_s`, the module is saved at that time,
+// restarted, and its block and page loaded again, the display reopened.
+Touchdown flyToHabana(double restartAt_s) {
+    SimulationConfig config;
+    const Pad& start = config.bases[kCanaveral].pads[0];
+    config.start.longitude = start.longitude;
+    config.start.latitude = start.latitude;
+    config.start.retroCoversOpen = true;
+    Simulation sim(config);
+    sim.host().setPageListener(&gearPilot, &sim.vessel());
+    sim.host().openDisplay(0, kKeyG);
+    for (int i = 0; i < kHabana - kCanaveral; ++i) sim.host().pressKey(0, kKeyB);
+    sim.host().pressKey(0, kKeyP);
+    sim.host().pressKey(0, kKeySpace);
+    Touchdown result;
+    bool airborne = false;
+    while (sim.time() < 4000.0) {
+        if (result.modeAtRestart < 0 && sim.time() >= restartAt_s) {
+            result.modeAtRestart = sim.plugin()->state()->APpreset;
+            const std::vector<std::string> block = sim.saveModuleBlock();
+            const std::vector<std::string> page = sim.host().saveDisplayLines(0);
+            sim.restartModule();
+            sim.loadModuleBlock(withEnd(block, "END"));
+            sim.host().openDisplay(0, kKeyG);
+            sim.host().loadDisplayLines(0, withEnd(page, "END_MFD"));
+        }
+        const double radialSpeed_mps = sim.vessel().body().velocity_mps.dot(sim.vessel().body().position_m.normalized());
+        sim.frame();
+        airborne = airborne || !sim.vessel().groundContact();
+        if (airborne && sim.vessel().landed()) {
+            result.landed = true;
+            result.time_s = sim.time();
+            result.fixed_m = inertialToEarthFixed(sim.vessel().body().position_m, sim.time());
+            result.sink_mps = -radialSpeed_mps;
+            result.announcements = announcementsPlayed();
+            break;
+        }
+    }
+    EXPECT_TRUE(sim.host().logLines().empty());
+    return result;
+}
+
+// Saved at a tenth, half and nine tenths of the trip and resumed in a fresh module, the trip
+// lands as the uninterrupted one does: the block keeps every memory the modes fly by.
+TEST(ScenarioCalls, ATripResumedInAFreshModuleLandsAsIfNeverStopped) {
+    const Touchdown whole = flyToHabana(1e9);
+    ASSERT_TRUE(whole.landed);
+    for (double share : {0.1, 0.5, 0.9}) {
+        SCOPED_TRACE(share);
+        const Touchdown resumed = flyToHabana(share * whole.time_s);
+        EXPECT_GT(resumed.modeAtRestart, 0);
+        ASSERT_TRUE(resumed.landed);
+        EXPECT_LT((resumed.fixed_m - whole.fixed_m).norm(), 1.0);
+        EXPECT_NEAR(resumed.sink_mps, whole.sink_mps, 0.1);
+        EXPECT_NEAR(resumed.time_s, whole.time_s, 1.0);
+        // The cabin crew goes on where it was: the same announcements after the save.
+        const double save_s = share * whole.time_s + 1.0;
+        EXPECT_EQ(slotsFrom(resumed.announcements, save_s), slotsFrom(whole.announcements, save_s));
+    }
+    EXPECT_GE(whole.announcements.size(), 4u);
 }
 
 }  // namespace
