@@ -95,7 +95,7 @@ def main(summary_path, telemetry_path, out_path):
            f'<text x="{MARGIN_L}" y="44" fill="#333">{sub}</text>']
     x, y = MARGIN_L, 54
     for m in seen:  # the legend: the modes in the order flown
-        label = f"{m} {MODE_NAMES.get(m, '')}"
+        label = f"{m} {MODE_NAMES.get(m, '')}" if m >= 0 else MODE_NAMES[m]
         if x + 22 + 7 * len(label) > WIDTH - MARGIN_R:
             x, y = MARGIN_L, y + 16
         out.append(f'<rect x="{x}" y="{y}" width="12" height="8" fill="{MODE_COLOURS.get(m, "#333")}"/>')
