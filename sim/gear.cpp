@@ -24,6 +24,11 @@ GearOutput gear(const GearInput& in) {
     const RigidBodyState& s = *in.state;
     const Eigen::Matrix3d toInertial = s.attitude.toRotationMatrix();
     const Vector3d nose = toInertial * Vector3d(0, 0, -1);
+    // The ground moves under every point as it does under the vessel's centre: the Earth's
+    // turn gives the points no slip of their own, so a vessel that stands without turning
+    // leaves the ground without turning and its heading creeps with the Earth's turn
+    // (+0.0x degree in the northern hemisphere through the vertical climb), as in the host.
+    const Vector3d groundVelocity = surfaceVelocity(s.position_m);
     for (const TouchdownPointSpec& p : *in.points) {
         const Vector3d arm = mirrorZ(p.position_m);
         const Vector3d point = s.position_m + toInertial * arm;
@@ -31,8 +36,7 @@ GearOutput gear(const GearInput& in) {
         if (penetration <= 0.0) continue;
         out.contact = true;
         const Vector3d up = point.normalized();
-        const Vector3d pointVelocity =
-            s.velocity_mps + toInertial * s.angularVelocity_radps.cross(arm) - surfaceVelocity(point);
+        const Vector3d pointVelocity = s.velocity_mps + toInertial * s.angularVelocity_radps.cross(arm) - groundVelocity;
         const double sinkSpeed = pointVelocity.dot(up);
         const double normal = std::max(0.0, p.stiffness_Npm * penetration - p.damping_Nspm * sinkSpeed);
         Vector3d along = nose - nose.dot(up) * up;

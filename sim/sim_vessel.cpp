@@ -10,6 +10,7 @@
 #include "sim/gear.h"
 #include "sim/gravity.h"
 #include "sim/levers.h"
+#include "sim/substeps.h"
 
 namespace kst::sim {
 namespace {
@@ -18,7 +19,15 @@ constexpr int kNavChannels = 640;
 // A vessel on its gear counts as at rest, and is held fixed to the ground, below these.
 constexpr double kRestSpeed_mps = 0.05;
 constexpr double kRestRate_radps = 0.01;
-constexpr int kGroundSubsteps = 4;
+// The gear's spring, damper and friction are integrated in steps of at most this, and in no
+// fewer than four to a frame: at longer steps the friction law overshoots and a parked vessel
+// creeps.
+constexpr double kGroundStep_s = 1.0 / 240.0;
+constexpr int kMinGroundSplits = 4;
+
+int groundSplits(double step_s) {
+    return std::max(kMinGroundSplits, static_cast<int>(std::ceil(step_s / kGroundStep_s - 1e-9)));
+}
 
 Eigen::Quaterniond rotationAboutPole(double angle) {
     return Eigen::Quaterniond(Eigen::AngleAxisd(angle, Vector3d::UnitZ()));
@@ -107,24 +116,47 @@ void SimVessel::step(double simTime_s, double step_s) {
         holdOnGround(simTime_s + step_s);
     } else {
         if (landed_) leaveGround(simTime_s);
-        const AeroOutput aero = aerodynamics(
-            spec_, {flight_.airVelocityBody_mps, flight_.angularVelocity_radps, air.density_kgpm3,
-                    air.speedOfSound_mps, mass(), step_s, &surfaces_, gear_, covers_});
-        // Near the ground the stiff gear and its friction need shorter steps.
-        const int substeps = heightAboveGround() < groundReach_m_ ? kGroundSubsteps : 1;
-        // Over one frame the ground is level at its height under the vessel: the slopes are
-        // gentle enough that a vessel's length makes no difference worth the cost.
-        const double groundRadius_m = kEarthRadius_m + ground_m_;
-        const RigidBodyInput loads{mirrorZ(thrust.force_N + aero.force_N), mirrorZ(thrust.torque_Nm + aero.torque_Nm),
-                                   mass(), spec_.pmi_m2 * mass(), step_s / substeps, &activeTouchdownPoints(),
-                                   groundRadius_m};
-        for (int i = 0; i < substeps; ++i) body_ = integrate(body_, loads);
+        propagate(thrust, air, step_s);
         burn(thrust);
-        contact_ = gear({&body_, &activeTouchdownPoints(), groundRadius_m}).contact;
+        contact_ = gear({&body_, &activeTouchdownPoints(), kEarthRadius_m + ground_m_}).contact;
         settleIfAtRest(thrust.anyThrust, simTime_s + step_s);
     }
     flowRate_kgps_ = (propellantBefore - propellantMass()) / step_s;
     refreshFlightState(simTime_s + step_s);
+}
+
+// The frame's step in the host's sub-steps: the thrust of the frame is held over them in the
+// vessel's frame; the aerodynamic loads are taken afresh at the start of each, gravity and the
+// ground at every stage of the integrator.
+void SimVessel::propagate(const ThrustOutput& thrust, const AtmosphereOutput& frameAir, double step_s) {
+    const SubSteps plan = hostSubSteps(step_s);
+    // Over one frame the ground is level at its height under the vessel: the slopes are
+    // gentle enough that a vessel's length makes no difference worth the cost.
+    const double groundRadius_m = kEarthRadius_m + ground_m_;
+    for (int i = 0; i < plan.count; ++i) {
+        const AeroInput aeroIn = i == 0 ? aeroInput(frameAir, plan.step_s) : aeroInput(plan.step_s);
+        const AeroOutput aero = aerodynamics(spec_, aeroIn);
+        // Near the ground the stiff gear and its friction need short steps, whatever the frame's.
+        const bool nearGround = body_.position_m.norm() - groundRadius_m < groundReach_m_;
+        const int splits = nearGround ? groundSplits(plan.step_s) : 1;
+        const RigidBodyInput loads{mirrorZ(thrust.force_N + aero.force_N), mirrorZ(thrust.torque_Nm + aero.torque_Nm),
+                                   mass(), spec_.pmi_m2 * mass(), plan.step_s / splits, &activeTouchdownPoints(),
+                                   groundRadius_m};
+        for (int k = 0; k < splits; ++k) body_ = integrate(body_, loads);
+    }
+}
+
+// The loads of the frame's start, from the state the vessel reported there.
+AeroInput SimVessel::aeroInput(const AtmosphereOutput& air, double step_s) const {
+    return {flight_.airVelocityBody_mps, flight_.angularVelocity_radps, air.density_kgpm3, air.speedOfSound_mps,
+            mass(), step_s, &surfaces_, gear_, covers_};
+}
+
+AeroInput SimVessel::aeroInput(double step_s) const {
+    const AtmosphereOutput air = atmosphere({body_.position_m.norm() - kEarthRadius_m});
+    const Vector3d airVelocity = body_.velocity_mps - surfaceVelocity(body_.position_m);
+    return {mirrorZ(body_.attitude.conjugate() * airVelocity), mirrorZ(body_.angularVelocity_radps),
+            air.density_kgpm3, air.speedOfSound_mps, mass(), step_s, &surfaces_, gear_, covers_};
 }
 
 void SimVessel::applyNavModes(double step_s) {

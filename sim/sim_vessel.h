@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "sim/aerodynamics.h"
+#include "sim/atmosphere.h"
 #include "sim/control_surfaces.h"
 #include "sim/flight_state.h"
 #include "sim/nav_modes.h"
@@ -117,6 +119,9 @@ public:
     void setPositionResolver(PositionOf resolver, const void* context);
 
 private:
+    void propagate(const ThrustOutput& thrust, const AtmosphereOutput& frameAir, double step_s);
+    AeroInput aeroInput(const AtmosphereOutput& air, double step_s) const;
+    AeroInput aeroInput(double step_s) const;
     void applyNavModes(double step_s);
     void holdOnGround(double simTime_s);
     void leaveGround(double simTime_s);
