@@ -77,6 +77,7 @@ Plugin::Plugin(const std::string& path) {
     timestep_ = symbol<void (*)(double, double, double)>(handle_, "opcTimestep");
     saveState_ = symbol<void (*)(void*)>(handle_, "opcSaveState");
     loadState_ = symbol<void (*)(void*)>(handle_, "opcLoadState");
+    timeAccChanged_ = symbol<void (*)(double, double)>(handle_, "opcTimeAccChanged");
     if (init_ == nullptr || exit_ == nullptr || timestep_ == nullptr) {
         dlclose(handle_);
         throw std::runtime_error("the module lacks opcDLLInit, opcDLLExit or opcTimestep");

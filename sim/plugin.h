@@ -56,6 +56,10 @@ public:
     void loadState(void* scenario) {
         if (loadState_ != nullptr) loadState_(scenario);
     }
+    // The host's time acceleration changed; a module without the entry does not hear it.
+    void timeAccelerationChanged(double factor, double old) {
+        if (timeAccChanged_ != nullptr) timeAccChanged_(factor, old);
+    }
 
     // The module's autopilot record, found through the library's symbol table, for the
     // flight recorder only; null when the library carries no symbol table.
@@ -68,6 +72,7 @@ private:
     void (*timestep_)(double, double, double) = nullptr;
     void (*saveState_)(void*) = nullptr;
     void (*loadState_)(void*) = nullptr;
+    void (*timeAccChanged_)(double, double) = nullptr;
     const AutopilotState* state_ = nullptr;
 };
 

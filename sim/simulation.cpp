@@ -18,7 +18,9 @@ Simulation::Simulation(const SimulationConfig& config)
       step_s_(config.step_s),
       clock_(config.step_s, config.stepJitter_s, config.frameSeed),
       redrawInterval_s_(config.redrawInterval_s),
-      interposer_(config.interposer) {
+      interposer_(config.interposer),
+      timeAcceleration_(config.timeAcceleration),
+      xrsoundAutopilotsOffAbove_(config.xrsoundAutopilotsOffAbove) {
     vessel_ = std::make_unique<SimVessel>(config.vessel, config.start, 0.0,
                                           VesselWorld{&terrain_, config.hostGeneration});
     host_.setVessel(vessel_.get());
@@ -50,14 +52,29 @@ Simulation::~Simulation() {
     if (clockSource == this) clockSource = nullptr;
 }
 
+void Simulation::setTimeAcceleration(double factor) {
+    if (factor == timeAcceleration_) return;
+    const double old = timeAcceleration_;
+    segmentStart_s_ = time();
+    segmentStartReal_s_ = clock_.time();
+    timeAcceleration_ = factor;
+    if (plugin_) plugin_->timeAccelerationChanged(factor, old);
+}
+
 void Simulation::frame() {
-    const double start_s = clock_.time(), step_s = clock_.step();
+    const double start_s = time(), step_s = clock_.step() * timeAcceleration_;
     host_.setTime(start_s);
     if (plugin_) plugin_->timestep(start_s, step_s, kMjdAtStart + start_s / 86400.0);
     if (interposer_ != nullptr) interposer_->moduleStepped();
+    // XRSound's own pre-step comes after the module's (plug-ins step in the order the host
+    // loaded them, KST before XRSound): the modes it switches off do not fly this frame.
+    if (xrsoundAutopilotsOffAbove_ > 0.0 && timeAcceleration_ > xrsoundAutopilotsOffAbove_) {
+        for (int mode = 1; mode <= 7; ++mode) vessel_->deactivateNavmode(mode);
+    }
     vessel_->step(start_s, step_s);
     clock_.advance();
-    host_.setTime(clock_.time());
+    host_.setTime(time());
+    // The displays refresh by the pilot's clock, not the simulated one.
     const long due = static_cast<long>(std::floor(clock_.time() / redrawInterval_s_ + 1e-9));
     if (due > redraws_) {
         redraws_ = due;

@@ -22,6 +22,11 @@ struct SimulationConfig {
     StartState start;
     double step_s = 1.0 / 60.0;
     double stepJitter_s = 0.0;  // each frame's step drawn within ±this of step_s
+    // The frame's simulated step is its real time times this (the host's SimDT).
+    double timeAcceleration = 1.0;
+    // XRSound loaded: above this time acceleration it switches navigation modes 1-7 off on
+    // every frame (0: XRSound absent, or its threshold turned off).
+    double xrsoundAutopilotsOffAbove = 0.0;
     std::uint64_t frameSeed = kDefaultFrameSeed;
     HostGeneration hostGeneration = HostGeneration::Host2016;
     double redrawInterval_s = 0.5;
@@ -41,8 +46,13 @@ public:
     // vessel's physics, then the display redraws that fall due.
     void frame();
 
-    double time() const { return clock_.time(); }
-    double step() const { return step_s_; }  // the nominal step
+    // Simulated time; the frames' steps are real time, scaled by the time acceleration.
+    double time() const { return segmentStart_s_ + (clock_.time() - segmentStartReal_s_) * timeAcceleration_; }
+    double realTime() const { return clock_.time(); }
+    double step() const { return step_s_; }  // the nominal real step
+    double timeAcceleration() const { return timeAcceleration_; }
+    // As the pilot's keys or dialog set it: the module hears the change before the next frame.
+    void setTimeAcceleration(double factor);
     long frameCount() const { return clock_.frames(); }
     const Terrain& terrain() const { return terrain_; }
     SimHost& host() { return host_; }
@@ -72,6 +82,10 @@ private:
     double redrawInterval_s_;
     long redraws_ = 0;
     Interposer* interposer_ = nullptr;
+    double timeAcceleration_ = 1.0;
+    double segmentStart_s_ = 0.0;      // simulated time at the last change of the acceleration
+    double segmentStartReal_s_ = 0.0;  // and real time
+    double xrsoundAutopilotsOffAbove_ = 0.0;
 };
 
 }  // namespace kst::sim

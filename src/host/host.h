@@ -246,6 +246,8 @@ extern "C" {
 KST_EXPORT void opcDLLInit(void* moduleHandle);
 KST_EXPORT void opcDLLExit(void* moduleHandle);
 KST_EXPORT void opcTimestep(double simTime, double simStep, double mjd);
+// The host's time acceleration changed from `oldWarp` to `newWarp` (the host calls it by name).
+KST_EXPORT void opcTimeAccChanged(double newWarp, double oldWarp);
 KST_EXPORT void opcOpenRenderViewport(void* window, unsigned long width, unsigned long height, int fullscreen);
 KST_EXPORT void opcCloseRenderViewport();
 KST_EXPORT void opcSaveState(void* scenario);

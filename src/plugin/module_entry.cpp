@@ -1,6 +1,7 @@
 // The module's entry points: load and unload register and unregister the MFD mode; the
-// per-frame call runs the autopilot; the start and end of a simulation reach the sound; the
-// host's scenario files save and load the autopilot record.
+// per-frame call runs the autopilot; a change of the time acceleration is noted; the start and
+// end of a simulation reach the sound; the host's scenario files save and load the autopilot
+// record.
 #include "guidance/driver.h"
 #include "host/host.h"
 #include "plugin/autopilot_mfd.h"
@@ -27,6 +28,12 @@ void opcTimestep(double simTime, double simStep, double mjd) {
     (void)simStep;
     (void)mjd;
     kst::runTimestep();
+}
+
+// The module keeps the figure; no law of it changes with the time acceleration.
+void opcTimeAccChanged(double newWarp, double oldWarp) {
+    (void)oldWarp;
+    kst::hostTimeAcceleration = newWarp;
 }
 
 void opcOpenRenderViewport(void* window, unsigned long width, unsigned long height, int fullscreen) {

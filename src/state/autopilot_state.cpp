@@ -4,6 +4,7 @@ namespace kst {
 
 AutopilotState autopilot;
 int speedHoldLatch = 0;
+double hostTimeAcceleration = 1.0;
 int nearBaseLatch = 0;
 double holdTargetAboveGround_m = 0.0;
 ResumeAfterLoad resumeAfterLoad;

@@ -55,6 +55,9 @@ struct ResumeAfterLoad {
 };
 extern ResumeAfterLoad resumeAfterLoad;
 
+// The host's time acceleration as the host last announced it; 1 until it does.
+extern double hostTimeAcceleration;
+
 enum FlightMode : int {
     kDisengage = 0,
     kLiftoff = 1,

@@ -163,6 +163,11 @@ TEST_F(Fly, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
         {"--vessel ''", "--vessel: a vessel file needs a name"},
         {"--propellant ''", "--propellant: needs at least one TANK:FRACTION"},
         {"--to ''", "--to: a base needs a name"},
+        {"--time-accel 0.01", "--time-accel"},
+        {"--time-accel 1e6", "--time-accel"},
+        {"--time-accel 10@orbit", "10@orbit"},
+        {"--time-accel 10@-5s", "10@-5s"},
+        {"--time-accel 10,", "10,"},
     };
     for (const Case& c : cases) {
         const fs::path csv = scratch("refused.csv");
@@ -171,6 +176,24 @@ TEST_F(Fly, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.named), std::string::npos) << c.args << "\n" << run.out;
         EXPECT_FALSE(fs::exists(csv)) << c.args;
+    }
+}
+
+// The real host's own flights of the default trip (its physics, its limited-free increments,
+// the ground at the mean radius): at 10x from the key to the end it lands 0.28 m from the pad
+// on 6211 kg, at 10x in the cruise only 0.25 m on 6332 kg.
+TEST_F(Fly, TimeAccelerationFliesTheDefaultTripAsTheHostDoes) {
+    struct Case {
+        const char* accel;
+        double propellant_kg;
+    };
+    for (const Case c : {Case{"10", 6211.0}, Case{"10@cruise,1@descent", 6332.0}}) {
+        const CommandRun run = kst(std::string("fly --flat --json --time-accel ") + c.accel);
+        ASSERT_EQ(run.status, 0) << c.accel << "\n" << run.out;
+        const json summary = json::parse(run.out);
+        EXPECT_EQ(summary.at("outcome"), "landed on the pad") << c.accel;
+        EXPECT_LT(summary.at("touchdown").at("distance_from_pad_m").get<double>(), 1.0) << c.accel;
+        EXPECT_NEAR(summary.at("propellant_used_kg").get<double>(), c.propellant_kg, 0.05 * c.propellant_kg) << c.accel;
     }
 }
 

@@ -15,6 +15,9 @@
 namespace kst::tools {
 namespace {
 
+// XRSound's DisableAutopilotsTimeAccThreshold as it ships.
+constexpr double kXrsoundAutopilotsOffAbove = 100.0;
+
 constexpr double kProgressEvery_s = 0.25;
 constexpr double kGearUpAbove_m = 10.0;  // an airborne start lower than this has its gear down
 constexpr int kMasterOff = -1;
@@ -87,7 +90,8 @@ double surfaceDistance(double lng1, double lat1, double lng2, double lat2) {
     return 2 * sim::kEarthRadius_m * std::asin(std::sqrt(std::min(1.0, h)));
 }
 
-Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), recorder_(setup_.timeLimit_s) {
+Trip::Trip(TripSetup setup)
+    : setup_(std::move(setup)), pilot_(setup_.pilot), timeAccelPilot_(setup_.timeAccel), recorder_(setup_.timeLimit_s) {
     if (!setup_.airborne) checkPlace(setup_.bases, setup_.from, "start");
     checkPlace(setup_.bases, setup_.to, "destination");
     if (!(setup_.step_s > 0.0 && setup_.step_s <= 0.1)) throw std::runtime_error("frame step must be in (0, 0.1] s");
@@ -112,6 +116,7 @@ Trip::Trip(TripSetup setup) : setup_(std::move(setup)), pilot_(setup_.pilot), re
     config.start = start;
     config.step_s = setup_.step_s;
     config.stepJitter_s = setup_.stepJitter_s;
+    if (setup_.xrsound) config.xrsoundAutopilotsOffAbove = kXrsoundAutopilotsOffAbove;
     config.hostGeneration = setup_.host;
     if (!setup_.recordPath.empty() || !setup_.effectsPath.empty()) {
         recording_ = std::make_unique<ScriptRecorder>(RecordSetup{
@@ -184,6 +189,9 @@ bool Trip::finishRecording(std::string& error) {
 
 void Trip::frame() {
     if (finished_) return;
+    if (const std::optional<double> factor = timeAccelPilot_.act(sim_->time(), lastMode_, sim_->timeAcceleration())) {
+        sim_->setTimeAcceleration(*factor);
+    }
     pilot_.act(sim_->time(), sim_->vessel());
     sim_->frame();
     record();

@@ -11,6 +11,7 @@
 #include "common/output_file.h"
 #include "fly/flight_recorder.h"
 #include "fly/pilot.h"
+#include "fly/time_accel.h"
 #include "fly/trip_result.h"
 #include "sim/simulation.h"
 
@@ -57,6 +58,8 @@ struct TripSetup {
     PilotHabits pilot;
     double step_s = 1.0 / 60.0;
     double stepJitter_s = 0.0;  // each frame's step drawn within ±this of step_s, seeded
+    std::vector<TimeAccelChange> timeAccel;  // the pilot's changes of the time acceleration
+    bool xrsound = false;                    // XRSound loaded, its autopilot threshold at 100
     sim::HostGeneration host = sim::HostGeneration::Host2016;
     double timeLimit_s = 4 * 3600.0;
     std::string telemetryPath;  // empty: none
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<ScriptRecorder> recording_;  // outlives the simulation it stands in
     std::unique_ptr<sim::Simulation> sim_;
     Pilot pilot_;
+    TimeAccelPilot timeAccelPilot_;
     TripResult result_;  // what the recorder does not see: names, trip distance
     FlightRecorder recorder_;
     std::unique_ptr<OutputFile> telemetry_;

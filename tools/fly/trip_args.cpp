@@ -1,4 +1,5 @@
 #include "fly/trip_args.h"
+#include "fly/time_accel.h"
 
 #include <algorithm>
 #include <cctype>
@@ -184,6 +185,17 @@ FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
     numberOption(app.add_option("--step-jitter", a.stepJitter_s,
                                 "Each frame's step drawn uniformly within ± this of --step, s, the same draws on every "
                                 "run (default 0; from 0 to below --step, --step plus it at most 0.1)"));
+    app.add_option("--time-accel", a.timeAccel,
+                   "Time acceleration, each frame's simulated step its real time (--step) times it: FACTOR for "
+                   "the whole trip (0.1 to 100000, default 1), or the changes a pilot makes with the host's keys, "
+                   "FACTOR@WHEN,... with WHEN an autopilot mode entered (lift-off, turn-to-base, cruise, descent, "
+                   "emergency-landing, base-heading-capture, pad-approach, pad-heading-capture, pad-landing, "
+                   "touchdown) or a simulated time (600s); a bare FACTOR first is set at the start. Each change "
+                   "is made as the keys make it, ten times up or down a frame: 10@cruise,1@descent");
+    app.add_flag("--xrsound", a.xrsound,
+                 "XRSound is loaded: above 100x it switches the navigation modes 1-7 off on every frame, as "
+                 "its default threshold does (the announcements still go through the sound add-on)")
+        ->disable_flag_override();
     numberOption(
         app.add_option("--time-limit", a.timeLimit_s, "Simulated time limit, s (default 14400; above 0, at most 86400)"));
     app.add_option("--vessel", a.vesselFile,
@@ -258,6 +270,8 @@ TripSetup makeSetup(const TripArgs& a, LoadedFiles* loaded) {
     s.pilot.usesButtons = a.pilot == "buttons";
     s.step_s = a.step_s;
     s.stepJitter_s = a.stepJitter_s;
+    s.timeAccel = parseTimeAccel(a.timeAccel);
+    s.xrsound = a.xrsound;
     s.timeLimit_s = a.timeLimit_s;
     return s;
 }

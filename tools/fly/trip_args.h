@@ -21,6 +21,8 @@ struct TripArgs {
     double headingDeg = 0.0;
     double step_s = 1.0 / 60.0;
     double stepJitter_s = 0.0;
+    std::string timeAccel = "1";  // FACTOR or a schedule of FACTOR@WHEN
+    bool xrsound = false;         // XRSound loaded, with its autopilot threshold
     double timeLimit_s = 4 * 3600.0;
     std::string vesselFile;
     std::string worldFile;
