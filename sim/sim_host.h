@@ -34,6 +34,8 @@ public:
     virtual void displayRedrawn(int display) = 0;
     virtual void displayClosed(int display) = 0;
     virtual void moduleStepped() = 0;  // after the module's time step, before the physics
+    // The time acceleration changed between frames and the module has heard it.
+    virtual void timeAccelerationChanged(double factor) { (void)factor; }
 };
 
 // A scenario file as the host hands it to the module: the lines to be read, from the one after
@@ -98,6 +100,16 @@ public:
     float navFrequency(host::NavHandle nav) override;
     int navChannel(host::NavHandle nav) override;
     double simTime() override { return simTime_s_; }
+    // The simulation owns the figure; a set from the module waits for it between frames.
+    double timeAcceleration() override { return timeAcceleration_; }
+    void setTimeAcceleration(double factor) override { requestedTimeAcceleration_ = factor; }
+    void noteTimeAcceleration(double factor) { timeAcceleration_ = factor; }
+    // The module's last request since the last call, or 0.
+    double takeTimeAccelerationRequest() {
+        const double f = requestedTimeAcceleration_;
+        requestedTimeAcceleration_ = 0.0;
+        return f;
+    }
     host::Vessel* focusVessel() override { return vessel_; }
     host::ObjectHandle focusObject() override;
     bool heading(host::ObjectHandle object, double* heading) override;
@@ -127,6 +139,8 @@ private:
     std::vector<Base> bases_;
     SimVessel* vessel_ = nullptr;
     double simTime_s_ = 0.0;
+    double timeAcceleration_ = 1.0;
+    double requestedTimeAcceleration_ = 0.0;
     char earthTag_ = 0;
     std::array<Mode, kMaxModes> modes_{};
     std::array<Display, kMaxDisplays> displays_{};

@@ -21,6 +21,7 @@ Simulation::Simulation(const SimulationConfig& config)
       interposer_(config.interposer),
       timeAcceleration_(config.timeAcceleration),
       xrsoundAutopilotsOffAbove_(config.xrsoundAutopilotsOffAbove) {
+    host_.noteTimeAcceleration(timeAcceleration_);
     vessel_ = std::make_unique<SimVessel>(config.vessel, config.start, 0.0,
                                           VesselWorld{&terrain_, config.hostGeneration});
     host_.setVessel(vessel_.get());
@@ -58,7 +59,9 @@ void Simulation::setTimeAcceleration(double factor) {
     segmentStart_s_ = time();
     segmentStartReal_s_ = clock_.time();
     timeAcceleration_ = factor;
+    host_.noteTimeAcceleration(factor);
     if (plugin_) plugin_->timeAccelerationChanged(factor, old);
+    if (interposer_ != nullptr) interposer_->timeAccelerationChanged(factor);
 }
 
 void Simulation::frame() {
@@ -74,6 +77,8 @@ void Simulation::frame() {
     vessel_->step(start_s, step_s);
     clock_.advance();
     host_.setTime(time());
+    // A module's set takes effect from the next frame; the one under way keeps its step.
+    if (const double requested = host_.takeTimeAccelerationRequest(); requested > 0.0) setTimeAcceleration(requested);
     // The displays refresh by the pilot's clock, not the simulated one.
     const long due = static_cast<long>(std::floor(clock_.time() / redrawInterval_s_ + 1e-9));
     if (due > redraws_) {

@@ -135,6 +135,10 @@ int drawAlerts(host::Surface& surface, host::Vessel& vessel, const DisplayValues
         list.take(kGreen);
         printAtCell(surface, 0, list.row, "Apoapsis limiter active");
     }
+    if (autopilot.APmasterOnOff == 1 && timeAccelLimitedMode == autopilot.APpreset) {
+        list.take(kGreen);
+        printAtCell(surface, 0, list.row, "Time acceleration limited to %.0fx", timeAccelLimit);
+    }
     if (vessel.controlSurfaceLevel(kSpeedBrake) > 0) {
         list.take(kCyan);
         printAtCell(surface, 0, list.row, "Speedbrake deployed");

@@ -8,6 +8,7 @@
 #include "guidance/hover_height.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
+#include "guidance/time_accel_guard.h"
 #include "state/autopilot_state.h"
 #include "sound/announce.h"
 
@@ -70,7 +71,12 @@ void lateralApproach(host::Vessel& vessel, const NavSnapshot& nav, double lngOff
 
 }  // namespace
 
+// The hover-height, heading-capture and lateral laws act once a frame: at 100x the default
+// trip lands, at 300x it tumbles.
+constexpr double kApproachMaxTimeAccel = 30.0;
+
 void runBaseHeadingCapture(host::Vessel& vessel) {
+    limitTimeAcceleration(kApproachMaxTimeAccel);
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
     announceCapDescent();
     if (inNorthWindow(nav.heading)) autopilot.APpreset = kPadApproach;
@@ -81,6 +87,7 @@ void runBaseHeadingCapture(host::Vessel& vessel) {
 // Without a pad position the offsets mean nothing: no handover on their account and no
 // lateral level in that frame; the rest of the frame runs as usual.
 void runPadApproach(host::Vessel& vessel) {
+    limitTimeAcceleration(kApproachMaxTimeAccel);
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
     const double lngOffset = longitudeOffset(nav);
     const double latOffset = latitudeOffset(nav);
@@ -94,6 +101,7 @@ void runPadApproach(host::Vessel& vessel) {
 }
 
 void runPadHeadingCapture(host::Vessel& vessel) {
+    limitTimeAcceleration(kApproachMaxTimeAccel);
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
     if (inNorthWindow(nav.heading)) autopilot.APpreset = kPadLanding;
     headingCaptureTurn(vessel, nav, kPadCaptureYawRateLimit);

@@ -4,6 +4,7 @@
 #include "guidance/commands.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
+#include "guidance/time_accel_guard.h"
 #include "state/autopilot_state.h"
 #include "sound/announce.h"
 
@@ -157,7 +158,12 @@ void descentStart(host::Vessel& vessel, const NavSnapshot& nav) {
 
 }  // namespace
 
+// The cruise's steps of the main level and its pitch laws act once a frame: at 20x the
+// default trip lands, at 50x it crashes and at 100x it tumbles within two minutes.
+constexpr double kCruiseMaxTimeAccel = 10.0;
+
 void runCruise(host::Vessel& vessel) {
+    limitTimeAcceleration(kCruiseMaxTimeAccel);
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
     if (fuelFraction(vessel) < kEmergencyFuelFraction) autopilot.APpreset = kEmergencyLanding;
     altitudeSchedule(vessel, nav);

@@ -6,6 +6,7 @@
 #include "guidance/driver.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
+#include "guidance/time_accel_guard.h"
 #include "state/autopilot_state.h"
 #include "sound/announce.h"
 
@@ -26,6 +27,10 @@ constexpr double kShortTripDistance_m = 20000.0;
 // Turn to base hands over to the cruise with the heading this close to the bearing.
 constexpr double kCourseCaptureBand_deg = 1.0;
 
+// The hover climb's steps and the turn's yaw act once a frame: at 100x the default trip
+// lands, at 300x it tumbles.
+constexpr double kDepartureMaxTimeAccel = 30.0;
+
 void climbToHoldAltitude(host::Vessel& vessel) {
     if (vessel.heightAboveGround() < kHoldAltitudeHandover_m) {
         if (vessel.thrusterGroupLevel(kHoverGroup) != kHoverFull) {
@@ -41,6 +46,7 @@ void climbToHoldAltitude(host::Vessel& vessel) {
 }  // namespace
 
 void runLiftoff(host::Vessel& vessel) {
+    limitTimeAcceleration(kDepartureMaxTimeAccel);
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
     ensureHorizonLevel(vessel);
     climbToHoldAltitude(vessel);
@@ -56,6 +62,7 @@ void runLiftoff(host::Vessel& vessel) {
 }
 
 void runTurnToBase(host::Vessel& vessel) {
+    limitTimeAcceleration(kDepartureMaxTimeAccel);
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
 
     if (nav.distToBase < kShortTripDistance_m) {

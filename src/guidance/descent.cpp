@@ -7,6 +7,7 @@
 #include "guidance/driver.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
+#include "guidance/time_accel_guard.h"
 #include "state/autopilot_state.h"
 #include "sound/announce.h"
 
@@ -192,7 +193,12 @@ void orbitLimiters(host::Vessel& vessel, const NavSnapshot& nav) {
 
 }  // namespace
 
+// The descent's braking and hover laws act once a frame: at 20x the default trip lands, at
+// 50x it crashes and at 100x it tumbles.
+constexpr double kDescentMaxTimeAccel = 10.0;
+
 void runDescent(host::Vessel& vessel) {
+    limitTimeAcceleration(kDescentMaxTimeAccel);
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
     if (nav.altitude < kLowFuelCeiling_m && fuelFraction(vessel) < kEmergencyFuelFraction) {
         autopilot.APpreset = kEmergencyLanding;

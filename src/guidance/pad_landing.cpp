@@ -8,6 +8,7 @@
 #include "guidance/hover_height.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
+#include "guidance/time_accel_guard.h"
 #include "state/autopilot_state.h"
 #include "sound/announce.h"
 
@@ -70,11 +71,16 @@ bool beyondDriftLimit(double offset_rad) {
     return offset_rad > kDriftLimit_rad || offset_rad < -kDriftLimit_rad;
 }
 
+// The sink and drift laws over the pad act once a frame: at 50x the default trip lands, at
+// 100x it tumbles over the pad.
+constexpr double kPadLandingMaxTimeAccel = 10.0;
+
 }  // namespace
 
 // Without a pad position the offsets mean nothing: no drift exit and no lateral level in
 // that frame, so the landing is not cleared; the rest of the frame runs as usual.
 void runPadLanding(host::Vessel& vessel) {
+    limitTimeAcceleration(kPadLandingMaxTimeAccel);
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
     const double lngOffset = longitudeOffset(nav);
     const double latOffset = latitudeOffset(nav);

@@ -212,6 +212,10 @@ public:
     virtual bool heading(ObjectHandle object, double* heading) = 0;  // radians, 0..2pi
     virtual bool focusEquPos(double* longitude, double* latitude, double* radius) = 0;
 
+    // The time acceleration (1 = real time); a host without one runs at 1 and ignores a set.
+    virtual double timeAcceleration() { return 1.0; }
+    virtual void setTimeAcceleration(double factor) { (void)factor; }
+
     virtual int registerMfdMode(const MfdModeSpec& spec) = 0;
     virtual bool unregisterMfdMode(int modeId) = 0;
 

@@ -57,6 +57,11 @@ extern ResumeAfterLoad resumeAfterLoad;
 
 // The host's time acceleration as the host last announced it; 1 until it does.
 extern double hostTimeAcceleration;
+// The mode whose time-acceleration guard ran last (-1: none yet); the mode whose limit last
+// brought the time acceleration down, and that limit (-1 and 0 until a guard lowers it).
+extern int timeAccelGuardMode;
+extern int timeAccelLimitedMode;
+extern double timeAccelLimit;
 
 enum FlightMode : int {
     kDisengage = 0,

@@ -49,3 +49,21 @@ TEST(TimeAccel, PilotPressesOncePerFrameInTheScheduleOrder) {
 
 }  // namespace
 }  // namespace kst::tools
+
+namespace kst::tools {
+namespace {
+
+// The module's guard brings the figure down between two presses: the pilot leaves it there
+// and goes on to the next change of the schedule.
+TEST(TimeAccel, PilotLeavesAChangeThatSomeoneElseUndid) {
+    TimeAccelPilot pilot(parseTimeAccel("1000,1@descent"));
+    EXPECT_EQ(pilot.act(0, 1, 1.0), 10.0);
+    EXPECT_EQ(pilot.act(1, 1, 10.0), 100.0);
+    EXPECT_EQ(pilot.act(2, 1, 30.0), std::nullopt);  // lowered to 30 by the lift-off's guard
+    EXPECT_EQ(pilot.act(3, 3, 30.0), std::nullopt);
+    EXPECT_EQ(pilot.act(4, 4, 30.0), 3.0);
+    EXPECT_EQ(pilot.act(5, 4, 3.0), 1.0);
+}
+
+}  // namespace
+}  // namespace kst::tools

@@ -109,6 +109,15 @@ void ScriptRecorder::moduleStepped() {
     s.fields[kHoverLevel].value[0] = clampLevel(s.hoverSet, 0.0, 1.0);
 }
 
+void ScriptRecorder::timeAccelerationChanged(double factor) {
+    State& s = *state_;
+    s.beforeAction();
+    s.record.put("{\"timeAccel\":");
+    s.record.number(factor);
+    s.actionLine("}");
+    s.afterAction("");
+}
+
 // The unload comes one line after the last.
 bool ScriptRecorder::finish(std::string& error) {
     State& s = *state_;

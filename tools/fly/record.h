@@ -54,6 +54,7 @@ public:
     void displayRedrawn(int display) override;
     void displayClosed(int display) override;
     void moduleStepped() override;
+    void timeAccelerationChanged(double factor) override;
 
     struct State;
 

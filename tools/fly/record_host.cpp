@@ -165,4 +165,17 @@ void RecordingHost::writeScenarioLine(void* scenario, const char* line) { s_.hos
 const char* RecordingHost::readScenarioLine(void* scenario) { return s_.host->readScenarioLine(scenario); }
 void RecordingHost::writeLog(const char* line) { s_.host->writeLog(line); }
 
+// The script host answers the figure its `timeAccel` lines gave, which are every change.
+double RecordingHost::timeAcceleration() { return s_.host->timeAcceleration(); }
+
+void RecordingHost::setTimeAcceleration(double factor) {
+    if (s_.logging) {
+        Call call;
+        call.call = "oapiSetTimeAcceleration";
+        call.args = {factor};
+        s_.log(std::move(call));
+    }
+    s_.host->setTimeAcceleration(factor);
+}
+
 }  // namespace kst::tools

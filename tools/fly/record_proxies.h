@@ -118,6 +118,8 @@ public:
     void writeScenarioLine(void* scenario, const char* line) override;
     const char* readScenarioLine(void* scenario) override;
     void writeLog(const char* line) override;
+    double timeAcceleration() override;
+    void setTimeAcceleration(double factor) override;
 
 private:
     ScriptRecorder::State& s_;

@@ -72,6 +72,12 @@ std::optional<double> TimeAccelPilot::act(double time_s, int mode, double curren
     const TimeAccelChange& c = changes_[next_];
     due_ = due_ || (c.mode >= 0 ? mode == c.mode : time_s >= c.time_s);
     if (!due_) return std::nullopt;
+    if (lastSet_ && current != *lastSet_) {
+        lastSet_.reset();
+        ++next_;
+        due_ = false;
+        return std::nullopt;
+    }
     constexpr double kPress = 10.0, kSlack = 1e-9;
     const double ratio = c.factor / current;
     std::optional<double> set;
@@ -84,9 +90,11 @@ std::optional<double> TimeAccelPilot::act(double time_s, int mode, double curren
     }
     // The last press of a change lands on the factor itself, free of the presses' rounding.
     if (set && std::fabs(*set / c.factor - 1.0) < 1e-6) set = c.factor;
+    lastSet_ = set;
     if (!set || *set == c.factor) {
         ++next_;
         due_ = false;
+        lastSet_.reset();
     }
     return set;
 }

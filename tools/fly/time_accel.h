@@ -27,13 +27,15 @@ class TimeAccelPilot {
 public:
     explicit TimeAccelPilot(std::vector<TimeAccelChange> changes) : changes_(std::move(changes)) {}
     // The factor to set in this frame (one press), if any: changes are taken in their order,
-    // each once its moment has come.
+    // each once its moment has come. A pilot who sees the figure changed by someone else
+    // (the module's guard) between presses leaves the change there.
     std::optional<double> act(double time_s, int mode, double current);
 
 private:
     std::vector<TimeAccelChange> changes_;
     std::size_t next_ = 0;
     bool due_ = false;
+    std::optional<double> lastSet_;  // the pilot's last press of the change under way
 };
 
 }  // namespace kst::tools

@@ -274,9 +274,9 @@ unsigned keyCode(const json& value) {
 
 // --- running ---------------------------------------------------------------------------
 
-const char* const kActions[] = {"bases", "vessel", "focus",  "time", "sound",  "simulation", "step",   "open",
-                                "message", "close", "key", "button", "buttons", "redraw", "dump",
-                                "save", "load", "saveMfd", "loadMfd"};
+const char* const kActions[] = {"bases",   "vessel", "focus", "time",    "timeAccel", "sound",   "simulation",
+                                "step",    "open",   "message", "close", "key",       "button",  "buttons",
+                                "redraw",  "dump",   "save",    "load",  "saveMfd",   "loadMfd"};
 
 // The action of a line: "vessel" names the action only where no "open" line carries it.
 std::string actionOf(const json& line) {
@@ -315,6 +315,7 @@ public:
         else if (action == "vessel") vesselLine(line);
         else if (action == "focus") setup(line, {"focus"}, [&] { host_.setFocus(existingVessel(line["focus"], "\"focus\"")); });
         else if (action == "time") setup(line, {"time"}, [&] { host_.time = number(line["time"], "\"time\""); });
+        else if (action == "timeAccel") timeAccelLine(line);
         else if (action == "sound") soundLine(line);
         else if (action == "simulation") simulation(line);
         else if (action == "step") step(line);
@@ -338,6 +339,14 @@ private:
     void setup(const json& line, std::initializer_list<const char*> keys, Apply apply) {
         onlyKeys(line, keys, "");
         apply();
+    }
+
+    void timeAccelLine(const json& line) {
+        onlyKeys(line, {"timeAccel"}, "");
+        const double factor = number(line["timeAccel"], "\"timeAccel\"");
+        if (!(factor > 0.0 && std::isfinite(factor))) fail("\"timeAccel\" must be a finite number above 0");
+        host_.changeTimeAcceleration(factor);
+        flushCalls();
     }
 
     void soundLine(const json& line) {

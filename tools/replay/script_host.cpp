@@ -18,6 +18,7 @@ extern "C" {
 void opcDLLInit(void* moduleHandle);
 void opcDLLExit(void* moduleHandle);
 void opcTimestep(double simTime, double simStep, double mjd);
+void opcTimeAccChanged(double newWarp, double oldWarp);
 void opcOpenRenderViewport(void* window, unsigned long width, unsigned long height, int fullscreen);
 void opcCloseRenderViewport();
 }
@@ -462,6 +463,10 @@ void ScriptHost::load() {
     nearBaseLatch = 0;
     holdTargetAboveGround_m = 0.0;
     resumeAfterLoad = ResumeAfterLoad{};
+    hostTimeAcceleration = 1.0;
+    timeAccelGuardMode = -1;
+    timeAccelLimitedMode = -1;
+    timeAccelLimit = 0.0;
     opcCloseRenderViewport();  // and forget an XRSound engine that an earlier host gave it
     opcDLLInit(nullptr);
 }
@@ -813,6 +818,23 @@ bool ScriptHost::focusEquPos(double* longitude, double* latitude, double* radius
     if (latitude) *latitude = pos[1];
     if (radius) *radius = pos[2];
     return true;
+}
+
+void ScriptHost::changeTimeAcceleration(double factor) {
+    activeHost = this;
+    host::installHost(this);
+    const double old = timeAccel;
+    timeAccel = factor;
+    opcTimeAccChanged(factor, old);
+}
+
+void ScriptHost::setTimeAcceleration(double factor) {
+    Call call;
+    call.at = line;
+    call.call = "oapiSetTimeAcceleration";
+    call.args = {factor};
+    record(std::move(call));
+    timeAccel = factor;
 }
 
 int ScriptHost::registerMfdMode(const host::MfdModeSpec& spec) {

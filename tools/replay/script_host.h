@@ -112,6 +112,7 @@ public:
     // --- setting up (no module call)
     std::vector<ScriptBase> bases;
     double time = 0.0;
+    double timeAccel = 1.0;  // the host's time acceleration, as oapiGetTimeAcceleration answers
     ScriptVessel& vessel(const std::string& name = "V1");  // creates it if new; the first has focus
     bool hasVessel(const std::string& name) const;
     void setFocus(const std::string& name);
@@ -128,6 +129,8 @@ public:
     void load();    // installs this host, then the module's load entry
     void unload();  // the module's unload entry
     void step(int frames = 1);
+    // The pilot changes the time acceleration: the module hears it (opcTimeAccChanged).
+    void changeTimeAcceleration(double factor);
     // A simulation starts: the module's start entry. It ends: XRSound destroys its engines,
     // then the module's end entry.
     void startSimulation();
@@ -191,6 +194,9 @@ public:
     void writeScenarioLine(void* scenario, const char* line) override;  // logged: oapiWriteLine
     const char* readScenarioLine(void* scenario) override;
     void writeLog(const char* line) override;                           // logged: oapiWriteLog
+    double timeAcceleration() override { return timeAccel; }
+    // Taken at once; the module is not called back (a record's next line says the change).
+    void setTimeAcceleration(double factor) override;
 
 private:
     struct Impl;

@@ -174,6 +174,8 @@ KST_HOST_API NAVHANDLE oapiGetBasePadNav(OBJHANDLE hBase, DWORD pad);
 KST_HOST_API float oapiGetNavFreq(NAVHANDLE hNav);
 KST_HOST_API DWORD oapiGetNavChannel(NAVHANDLE hNav);
 KST_HOST_API double oapiGetSimTime();
+KST_HOST_API double oapiGetTimeAcceleration();
+KST_HOST_API void oapiSetTimeAcceleration(double warp);
 KST_HOST_API VESSEL* oapiGetFocusInterface();
 KST_HOST_API OBJHANDLE oapiGetFocusObject();
 KST_HOST_API BOOL oapiGetHeading(OBJHANDLE hObj, double* heading);

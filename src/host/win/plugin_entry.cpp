@@ -1,6 +1,7 @@
 // The entry points the real host looks for. DllMain runs the host's InitLib, which calls
 // opcDLLInit back; the host never calls opcDLLExit itself, so DllMain does at detach. The host
-// steps a plug-in through opcPreStep only (it never looks up opcTimestep).
+// steps a plug-in through opcPreStep only (it never looks up opcTimestep); it calls
+// opcTimeAccChanged, which the module defines, by that name.
 #include "host/host.h"
 #include "host/win/orbiter_api.h"
 #include "state/autopilot_state.h"

@@ -173,6 +173,8 @@ int WinHost::navChannel(host::NavHandle nav) {
     return static_cast<int>(oapiGetNavChannel(reinterpret_cast<NAVHANDLE>(nav)));
 }
 double WinHost::simTime() { return oapiGetSimTime(); }
+double WinHost::timeAcceleration() { return oapiGetTimeAcceleration(); }
+void WinHost::setTimeAcceleration(double factor) { oapiSetTimeAcceleration(factor); }
 host::Vessel* WinHost::focusVessel() {
     VESSEL* vessel = oapiGetFocusInterface();
     if (vessel == nullptr) return nullptr;

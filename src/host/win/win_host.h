@@ -87,6 +87,8 @@ public:
     float navFrequency(host::NavHandle nav) override;
     int navChannel(host::NavHandle nav) override;
     double simTime() override;
+    double timeAcceleration() override;
+    void setTimeAcceleration(double factor) override;
     host::Vessel* focusVessel() override;
     host::ObjectHandle focusObject() override;
     bool heading(host::ObjectHandle object, double* heading) override;
