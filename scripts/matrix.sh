@@ -9,8 +9,9 @@
 #
 # The options go to every run. KST names the binary (default build/release/tools/kst), JOBS
 # the trips flown at once (default: every processor), MATRIX_TRIPS another trips file (from
-# the project's root), and MATRIX_OUT a directory that keeps each run's whole table
-# (pairs-30.txt, pairs-60.txt, pairs-144.txt, pairs-jitter.txt).
+# the project's root), MATRIX_OUT a directory that keeps each run's whole table
+# (pairs-30.txt, pairs-60.txt, pairs-144.txt, pairs-jitter.txt), and MATRIX_RUNS the runs to
+# fly (default "30 60 144 jitter"; 60 is always flown, as the others are compared with it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kst=${KST:-build/release/tools/kst}
@@ -87,6 +88,13 @@ runs=("30 frames a second|30|--step 0.0333333"
       "60 frames a second|60|"
       "144 frames a second|144|--step 0.00694444"
       "60 frames a second, each step within ±${jitter} s|jitter|--step-jitter $jitter")
+wanted=" ${MATRIX_RUNS:-30 60 144 jitter} 60 "
+chosen=()
+for run in "${runs[@]}"; do
+  IFS='|' read -r title name options <<<"$run"
+  [[ $wanted == *" $name "* ]] && chosen+=("$run")
+done
+runs=("${chosen[@]}")
 for run in "${runs[@]}"; do
   IFS='|' read -r title name options <<<"$run"
   # shellcheck disable=SC2086 # the options are words
