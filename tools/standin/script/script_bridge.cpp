@@ -300,6 +300,9 @@ void opcDLLExit(void*) {
 }
 void opcOpenRenderViewport(void*, unsigned long, unsigned long, int) { kst::standin::standin->simulationStart(); }
 void opcCloseRenderViewport() { kst::standin::standin->simulationEnd(); }
+// The stand-in keeps its own time acceleration (1 unless the module sets it): a script's
+// `timeAccel` lines do not reach the module in KST.dll.
+void opcTimeAccChanged(double, double) {}
 void opcTimestep(double simt, double simdt, double mjd) {
     kst::standin::standin->preStep(simt, simdt, mjd);
     kst::standin::syncRecord();
