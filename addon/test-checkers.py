@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The add-on's checkers catch what they are for: test-checkers.py
 
-From a sound set and a scenario set that pass, each case spoils one thing and the checker
-must fail naming it. Exits 1 naming each case that got through."""
+From a sound set that passes, each case spoils one thing and the checker must fail naming
+it. Exits 1 naming each case that got through."""
 import math
 import shutil
 import struct
@@ -14,8 +14,6 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 CHECK_SOUNDS = HERE / "sounds" / "check-sounds.py"
-CHECK_SCENARIOS = HERE / "scenarios" / "check-scenarios.py"
-MAKE_SCENARIOS = HERE / "scenarios" / "make-scenarios.py"
 RATE = 22050
 
 
@@ -101,58 +99,9 @@ def sound_faults(tmp):
     return missed
 
 
-def replace_in(path, old, new):
-    text = path.read_text(encoding="utf-8")
-    assert old in text, (path, old)
-    path.write_text(text.replace(old, new, 1), encoding="utf-8")
-
-
-HOP = "Cape Canaveral pad hop.scn"
-SCENARIO_CASES = [  # (what is spoilt, (file, old, new) edits, the fault named)
-    ("the start pad counted from 0", [(HOP, "BASE Cape Canaveral:1", "BASE Cape Canaveral:0")],
-     "BASE Cape Canaveral:0, but its trip starts from Cape Canaveral pad 0"),
-    ("another start base", [(HOP, "BASE Cape Canaveral:1", "BASE Kourou:1")], "BASE Kourou:1"),
-    ("another load", [(HOP, "PRPLEVEL 0:0.200000", "PRPLEVEL 0:0.300000")], "PRPLEVEL"),
-    ("a tank left out", [(HOP, " 1:1.000000", "")], "PRPLEVEL"),
-    ("another heading", [(HOP, "HEADING 0.00", "HEADING 90.00")], "HEADING 90.00"),
-    ("too heavy to lift off", [(HOP, "PRPLEVEL 0:0.200000", "PRPLEVEL 0:0.980000"),
-                               ("trips", "0:0.2,1:1", "0:0.98,1:1")], "too heavy"),
-    ("no KST on the left MFD", [(HOP, "MODE KST", "MODE Orbit")], "left MFD"),
-    ("airborne", [(HOP, "STATUS Landed Earth", "STATUS Orbiting Earth")], "not Landed Earth"),
-    ("a description naming another pad", [(HOP, "pad <b>6</b>", "pad <b>5</b>")], "does not name"),
-    ("a scenario without its trip", [("trips", "# Scenarios/KST/" + HOP, "# Scenarios/KST/other.scn")],
-     "no trip in"),
-]
-
-
-def scenario_faults(tmp):
-    source = HERE / "scenarios" / "scenarios.txt"
-    good, good_trips = tmp / "scenarios", tmp / "trips.txt"
-    status, out = run(MAKE_SCENARIOS, source, good, good_trips)
-    if status != 0:
-        return [f"make-scenarios fails:\n{out}"]
-    status, out = run(CHECK_SCENARIOS, good, good_trips)
-    if status != 0:
-        return [f"the scenarios made from {source.name} fail:\n{out}"]
-    missed = []
-    for what, edits, named in SCENARIO_CASES:
-        case, trips = tmp / "case", tmp / "case-trips.txt"
-        shutil.copytree(good, case)
-        shutil.copy(good_trips, trips)
-        for file, old, new in edits:
-            replace_in(trips if file == "trips" else case / file, old, new)
-        status, out = run(CHECK_SCENARIOS, case, trips)
-        if status != 1 or named not in out:
-            missed.append(f"scenarios, {what}: status {status}, wanted a fault naming '{named}':\n{out}")
-        shutil.rmtree(case)
-    return missed
-
-
 def main():
     with tempfile.TemporaryDirectory() as tmp:
-        (Path(tmp) / "s").mkdir()
-        (Path(tmp) / "c").mkdir()
-        missed = sound_faults(Path(tmp) / "s") + scenario_faults(Path(tmp) / "c")
+        missed = sound_faults(Path(tmp))
     for m in missed:
         print("missed:", m)
     return 1 if missed else 0

@@ -15,7 +15,6 @@ else()
   set(KST_ZIP ${CMAKE_BINARY_DIR}/KST-${PROJECT_VERSION}.zip)
 endif()
 set(KST_ZIP_SUMS ${CMAKE_BINARY_DIR}/SHA256SUMS)
-set(KST_SCENARIO_TRIPS ${CMAKE_BINARY_DIR}/scenario-trips.txt)  # beside the zip, not in it
 
 # The sounds, named as the module's slot table names them.
 set(sound_dir ${KST_ADDON_DIR}/Sound/KESTOR)
@@ -33,14 +32,14 @@ add_custom_command(OUTPUT ${sound_note}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/src/host/win/install/KESTOR.txt ${sound_note}
   DEPENDS ${PROJECT_SOURCE_DIR}/src/host/win/install/KESTOR.txt VERBATIM)
 
-# The scenarios and their trips file come from one source; the folder is made afresh, so a
-# scenario taken out of the source leaves no file behind.
+# The scenarios come from one source; the folder is made afresh, so a scenario taken out of
+# the source leaves no file behind.
 set(scenario_dir ${KST_ADDON_DIR}/Scenarios/KST)
 set(scenario_stamp ${CMAKE_BINARY_DIR}/scenarios.stamp)
-add_custom_command(OUTPUT ${scenario_stamp} ${KST_SCENARIO_TRIPS}
+add_custom_command(OUTPUT ${scenario_stamp}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${scenario_dir}
   COMMAND ${Python3_EXECUTABLE} ${addon_src}/scenarios/make-scenarios.py
-          ${addon_src}/scenarios/scenarios.txt ${scenario_dir} ${KST_SCENARIO_TRIPS}
+          ${addon_src}/scenarios/scenarios.txt ${scenario_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${addon_src}/texts/Description.txt ${scenario_dir}/Description.txt
   COMMAND ${CMAKE_COMMAND} -E touch ${scenario_stamp}
   DEPENDS ${addon_src}/scenarios/make-scenarios.py ${addon_src}/scenarios/scenarios.txt

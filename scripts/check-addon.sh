@@ -2,18 +2,19 @@
 # Checks the add-on zip as a pilot gets it: check-addon.sh ZIP KST
 #
 # Unpacks ZIP into an empty folder and checks its layout (the DLL, the ten wave files the
-# module's slot table names and nothing else beside their note, the scenarios and their
-# folder's Description.txt, the manual with the zip's version, the readme at the root with the
-# version, every file of the zip and the licence), the checksums in the SHA256SUMS beside it, the wave files' format and
-# levels, and each scenario against the trips file beside the zip (scenario-trips.txt), whose
-# trips KST (the Linux kst command) then flies: each must land on its pad.
+# module's slot table names and nothing else beside their note, the scenarios of
+# addon/scenarios/scenarios.txt and their folder's Description.txt, the manual with the zip's
+# version, the readme at the root with the version, every file of the zip and the licence), the
+# checksums in the SHA256SUMS beside it and the wave files' format and levels; then KST (the
+# Linux kst command) flies every scenario file as unpacked, with `kst fly --scenario` on the
+# host's defaults (on the easy flight model where its description tells the pilot to untick
+# "Complex flight model"): each must land on its pad.
 set -euo pipefail
 zip=$(realpath "$1")
 kst=$(realpath "$2")
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=$(dirname "$zip")
 sums=$dir/SHA256SUMS
-trips=$dir/scenario-trips.txt
 version=$(basename "$zip" .zip)
 version=${version#KST-}
 version=${version%-x86-2016}
@@ -33,7 +34,7 @@ sounds=$(grep -o 'Sound\\\\KESTOR\\\\[A-Za-z]*\.wav' "$here/src/sound/cues.cpp" 
   printf '%s\n' Doc/KST.html Doc/trip-figure.svg Modules/Plugin/KST.dll Sound/KESTOR/KESTOR.txt \
     KST-readme.txt Scenarios/KST/Description.txt
   for s in $sounds; do echo "Sound/KESTOR/$s"; done
-  sed -n 's|^# \(Scenarios/KST/.*\.scn\)$|\1|p' "$trips"
+  sed -n 's|^\[\(.*\)\]$|Scenarios/KST/\1.scn|p' "$here/addon/scenarios/scenarios.txt"
 } | LC_ALL=C sort > "$unpacked.wanted"
 find . -type f | sed 's|^\./||' | LC_ALL=C sort > "$unpacked.found"
 if ! diff -u "$unpacked.wanted" "$unpacked.found" >&2; then fault "the zip's files are not the add-on's"; fi
@@ -59,8 +60,7 @@ listed=$(grep -v "  $(basename "$zip")\$" "$sums" | sed 's/^[0-9a-f]*  //' | LC_
 [ "$listed" = "$(find . -type f | sed 's|^\./||' | LC_ALL=C sort)" ] || fault "SHA256SUMS does not list exactly the zip's files"
 
 python3 "$here/addon/sounds/check-sounds.py" Sound/KESTOR || fault "the wave files"
-python3 "$here/addon/scenarios/check-scenarios.py" Scenarios/KST "$trips" || fault "the scenarios"
-"$kst" fly --trips "$trips" --no-wall-clock || fault "a scenario's trip does not land on its pad"
+bash "$here/addon/scenarios/fly-scenarios.sh" Scenarios/KST "$kst" || fault "a scenario does not land on its pad"
 
 if ((faults)); then
   echo "check-addon: $faults fault(s) in $zip" >&2

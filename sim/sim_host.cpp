@@ -1,5 +1,6 @@
 #include "sim/sim_host.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -175,23 +176,43 @@ bool SimHost::unregisterMfdMode(int modeId) {
 bool SimHost::openDisplay(int display, unsigned selectKey) {
     if (display < 0 || display >= kMaxDisplays || vessel_ == nullptr) return false;
     for (int i = 0; i < kMaxModes; ++i) {
-        if (!modes_[i].used || modes_[i].spec.selectKey != selectKey) continue;
-        closeDisplay(display);
-        const std::uint32_t sizeWord = static_cast<std::uint32_t>(kMfdWidth_px) |
-                                       (static_cast<std::uint32_t>(kMfdHeight_px) << 16);
-        host::Vessel* vessel = interposer_ != nullptr ? &interposer_->moduleVessel() : vessel_;
-        host::Mfd* mfd = modes_[i].spec.messageProc(kMfdMessageOpenedEx, 0, sizeWord, vessel);
-        if (mfd == nullptr) mfd = modes_[i].spec.messageProc(host::kMfdMessageOpened, 0, sizeWord, vessel);
-        if (mfd != nullptr) {
-            mfd->cellWidth = kCellWidth_px;
-            mfd->cellHeight = kMfdHeight_px * 9 / 200;
-            mfd->recallStatus();
-            displays_[display] = {mfd, i + 1};
-        }
-        if (interposer_ != nullptr) interposer_->displayOpened(display, kMfdWidth_px, kMfdHeight_px, mfd != nullptr);
-        return mfd != nullptr;
+        if (modes_[i].used && modes_[i].spec.selectKey == selectKey) return openMode(display, i);
     }
     return false;
+}
+
+bool SimHost::openDisplayNamed(int display, const std::string& modeName) {
+    if (display < 0 || display >= kMaxDisplays || vessel_ == nullptr) return false;
+    const auto sameName = [&modeName](const char* name) {
+        if (name == nullptr || std::strlen(name) != modeName.size()) return false;
+        for (std::size_t c = 0; c < modeName.size(); ++c) {
+            if (std::tolower(static_cast<unsigned char>(name[c])) != std::tolower(static_cast<unsigned char>(modeName[c]))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int i = 0; i < kMaxModes; ++i) {
+        if (modes_[i].used && sameName(modes_[i].spec.name)) return openMode(display, i);
+    }
+    return false;
+}
+
+bool SimHost::openMode(int display, int mode) {
+    closeDisplay(display);
+    const std::uint32_t sizeWord = static_cast<std::uint32_t>(kMfdWidth_px) |
+                                   (static_cast<std::uint32_t>(kMfdHeight_px) << 16);
+    host::Vessel* vessel = interposer_ != nullptr ? &interposer_->moduleVessel() : vessel_;
+    host::Mfd* mfd = modes_[mode].spec.messageProc(kMfdMessageOpenedEx, 0, sizeWord, vessel);
+    if (mfd == nullptr) mfd = modes_[mode].spec.messageProc(host::kMfdMessageOpened, 0, sizeWord, vessel);
+    if (mfd != nullptr) {
+        mfd->cellWidth = kCellWidth_px;
+        mfd->cellHeight = kMfdHeight_px * 9 / 200;
+        mfd->recallStatus();
+        displays_[display] = {mfd, mode + 1};
+    }
+    if (interposer_ != nullptr) interposer_->displayOpened(display, kMfdWidth_px, kMfdHeight_px, mfd != nullptr);
+    return mfd != nullptr;
 }
 
 void SimHost::closeDisplay(int display) {

@@ -68,6 +68,9 @@ public:
     // Displays: open the registered mode with this selection key on display `display`, as a
     // pilot does by pressing the key on the display's mode page.
     bool openDisplay(int display, unsigned selectKey);
+    // As a scenario's MFD block opens a mode: by its name, matched without case. False, the
+    // display left off, when no such mode is registered.
+    bool openDisplayNamed(int display, const std::string& modeName);
     void closeDisplay(int display);
     void closeAllDisplays();
     bool pressKey(int display, unsigned key);  // buffered key to the display's mode
@@ -131,6 +134,7 @@ private:
         int modeId = 0;
     };
 
+    bool openMode(int display, int mode);
     int baseIndex(host::ObjectHandle object) const;  // -1 when not a base
     const Pad* pad(host::ObjectHandle base, int pad) const;
     static bool resolvePosition(const void* context, host::ObjectHandle object, double simTime_s,

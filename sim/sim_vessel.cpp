@@ -44,9 +44,10 @@ Eigen::Quaterniond levelAttitude(const Vector3d& position, double heading) {
     return Eigen::Quaterniond(columns).normalized();
 }
 
-double gearHeight(const VesselSpec& spec) {
+// Height of the centre above the ground of a level vessel resting on its lowest point.
+double restingHeight(const std::vector<TouchdownPointSpec>& points) {
     double lowest = 0.0;
-    for (const TouchdownPointSpec& p : spec.touchdownPoints) lowest = std::min(lowest, p.position_m.y());
+    for (const TouchdownPointSpec& p : points) lowest = std::min(lowest, p.position_m.y());
     return -lowest;
 }
 
@@ -58,17 +59,17 @@ SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double sim
       thrusters_(spec_, world.host),
       simTime_s_(simTime_s),
       landed_(start.landed),
-      gearLeverDown_(start.gearDown),
-      retroCoverLeverOpen_(start.retroCoversOpen),
-      gear_(start.gearDown ? 1.0 : 0.0),
-      covers_(start.retroCoversOpen ? 1.0 : 0.0) {
+      gearLeverDown_(start.gearLeverDown),
+      retroCoverLeverOpen_(start.retroCoverLeverOpen),
+      gear_(std::clamp(start.gearPosition, 0.0, 1.0)),
+      covers_(std::clamp(start.retroCoverPosition, 0.0, 1.0)) {
     for (const TankSpec& t : spec_.tanks) tanks_kg_.push_back(t.initial_kg);
     for (const auto* points : {&spec_.touchdownPoints, &spec_.touchdownPointsGearUp}) {
         for (const TouchdownPointSpec& p : *points) {
             groundReach_m_ = std::max(groundReach_m_, p.position_m.norm() + 1.0);
         }
     }
-    const double height = start.landed ? gearHeight(spec_) : start.altitude_m;
+    const double height = start.landed ? restingHeight(touchdownPoints()) : start.altitude_m;
     const double ground = groundUnder(surfacePoint(start.longitude, start.latitude, kEarthRadius_m));
     const Vector3d fixed = surfacePoint(start.longitude, start.latitude, kEarthRadius_m + ground + height);
     // Pitch about the right axis, then bank about the nose (z aft, so +bank turns about +z).
@@ -89,6 +90,10 @@ SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double sim
                              start.climbRate_mps * axes.up;
     }
     refreshFlightState(simTime_s);
+}
+
+void SimVessel::refuel() {
+    for (std::size_t i = 0; i < tanks_kg_.size(); ++i) tanks_kg_[i] = spec_.tanks[i].capacity_kg;
 }
 
 double SimVessel::mass() const {

@@ -30,8 +30,12 @@ struct StartState {
     double climbRate_mps = 0.0;
     double pitch = 0.0;  // radians, nose up
     double bank = 0.0;   // radians, left wing down
-    bool gearDown = true;
-    bool retroCoversOpen = false;  // as most scenarios of the host start
+    // The gear and the retro covers: where each stands (0 up or closed .. 1 down or open)
+    // and where its lever is, so a scenario may start them part way or moving.
+    double gearPosition = 1.0;
+    bool gearLeverDown = true;
+    double retroCoverPosition = 0.0;  // closed, as most scenarios of the host start
+    bool retroCoverLeverOpen = false;
 };
 
 // The host a vessel flies in: the ground under it and the generation of the host's rules.
@@ -55,6 +59,9 @@ public:
     const RigidBodyState& body() const { return body_; }
     bool landed() const { return landed_; }
     const VesselSpec& spec() const { return spec_; }
+    // Every tank filled to its capacity, as the host's pad touchdown refuels with
+    // "Auto-refuel on pad" on.
+    void refuel();
 
     // The pilot's levers, which the module does not reach.
     void setGearLever(bool down) { gearLeverDown_ = down; }

@@ -1,12 +1,17 @@
 #include "sim/simulation.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "sim/earth.h"
 
 namespace kst::sim {
 namespace {
 
-constexpr double kMjdAtStart = 51544.5;
 const Simulation* clockSource = nullptr;
+// Where a vessel coming to rest counts as on a pad, for the refuel. The host's own test uses
+// the pad's extent from its base file, which the simulated host does not carry.
+constexpr double kRefuelPadRadius_m = 25.0;
 
 double soundClock() { return clockSource != nullptr ? clockSource->time() : 0.0; }
 
@@ -18,12 +23,17 @@ Simulation::Simulation(const SimulationConfig& config)
       step_s_(config.step_s),
       clock_(config.step_s, config.stepJitter_s, config.frameSeed),
       redrawInterval_s_(config.redrawInterval_s),
+      mjdAtStart_(config.scenario.mjd),
+      refuelOnPad_(config.scenario.refuelOnPad),
       interposer_(config.interposer),
       timeAcceleration_(config.timeAcceleration),
       xrsoundAutopilotsOffAbove_(config.xrsoundAutopilotsOffAbove) {
     host_.noteTimeAcceleration(timeAcceleration_);
     vessel_ = std::make_unique<SimVessel>(config.vessel, config.start, 0.0,
                                           VesselWorld{&terrain_, config.hostGeneration});
+    // The host's load order: the tank levels (in the vessel's start), the placement, then
+    // the pad touchdown a BASE placement reports.
+    if (config.scenario.padTouchdown && config.scenario.refuelOnPad) vessel_->refuel();
     host_.setVessel(vessel_.get());
     host_.setTime(0.0);
     if (interposer_ != nullptr) {
@@ -40,7 +50,28 @@ Simulation::Simulation(const SimulationConfig& config)
     if (config.loadModule) {
         plugin_ = std::make_unique<Plugin>(config.pluginPath);
         plugin_->init();
+        loadScenario(config.scenario);
     }
+}
+
+bool Simulation::onAPad() const {
+    const FlightState& f = vessel_->flight();
+    for (const Base& b : host_.bases()) {
+        for (const Pad& p : b.pads) {
+            const double s = std::sin((p.latitude - f.latitude) / 2), t = std::sin((p.longitude - f.longitude) / 2);
+            const double h = s * s + std::cos(f.latitude) * std::cos(p.latitude) * t * t;
+            if (2 * kEarthRadius_m * std::asin(std::sqrt(std::min(1.0, h))) <= kRefuelPadRadius_m) return true;
+        }
+    }
+    return false;
+}
+
+// After the vessels exist the host opens the scenario's displays. The module's block
+// (scenario.moduleState) and each display's own lines (statusLines) are kept for the module's
+// load-state and ReadStatus entries, which this host does not call yet: until it does, the
+// module starts as it does without a scenario.
+void Simulation::loadScenario(const ScenarioStart& scenario) {
+    for (const DisplayStart& d : scenario.displays) host_.openDisplayNamed(d.display, d.mode);
 }
 
 Simulation::~Simulation() {
@@ -67,14 +98,17 @@ void Simulation::setTimeAcceleration(double factor) {
 void Simulation::frame() {
     const double start_s = time(), step_s = clock_.step() * timeAcceleration_;
     host_.setTime(start_s);
-    if (plugin_) plugin_->timestep(start_s, step_s, kMjdAtStart + start_s / 86400.0);
+    if (plugin_) plugin_->timestep(start_s, step_s, mjdAtStart_ + start_s / 86400.0);
     if (interposer_ != nullptr) interposer_->moduleStepped();
     // XRSound's own pre-step comes after the module's (plug-ins step in the order the host
     // loaded them, KST before XRSound): the modes it switches off do not fly this frame.
     if (xrsoundAutopilotsOffAbove_ > 0.0 && timeAcceleration_ > xrsoundAutopilotsOffAbove_) {
         for (int mode = 1; mode <= 7; ++mode) vessel_->deactivateNavmode(mode);
     }
+    const bool wasLanded = vessel_->landed();
     vessel_->step(start_s, step_s);
+    // The host reports a touchdown when a vessel comes to rest; on a pad it refuels.
+    if (refuelOnPad_ && !wasLanded && vessel_->landed() && onAPad()) vessel_->refuel();
     clock_.advance();
     host_.setTime(time());
     // A module's set takes effect from the next frame; the one under way keeps its step.

@@ -16,6 +16,27 @@
 
 namespace kst::sim {
 
+// A display a scenario opens on a mode (BEGIN_MFD ... END_MFD): the mode's name and the
+// block's lines after it (without END_MFD), the mode's own, which its instance reads.
+struct DisplayStart {
+    int display = 0;  // 0 left, 1 right
+    std::string mode;
+    std::vector<std::string> statusLines;
+};
+
+// What a scenario file sets up beyond the vessel's start.
+struct ScenarioStart {
+    double mjd = 51544.5;            // the environment's date at simulation time 0
+    // A BASE placement: loading reports a touchdown on the pad, which refuels every tank
+    // while "Auto-refuel on pad" is on, as every later touchdown on a pad does. A POS
+    // placement reports none and keeps the load. Off: nothing refuels (kst fly's own trips).
+    bool padTouchdown = false;
+    bool refuelOnPad = false;
+    bool hasModuleState = false;     // the scenario has the module's block
+    std::vector<std::string> moduleState;  // its lines between BEGIN_<module> and END, as written
+    std::vector<DisplayStart> displays;
+};
+
 struct SimulationConfig {
     VesselSpec vessel = defaultVessel();
     std::vector<Base> bases = builtInBases();
@@ -33,6 +54,7 @@ struct SimulationConfig {
     std::string pluginPath = defaultPluginPath();
     bool loadModule = true;
     Interposer* interposer = nullptr;  // stands between the module and the host; not owned
+    ScenarioStart scenario;
 };
 
 class Simulation {
@@ -72,6 +94,9 @@ public:
     void restartModule();
 
 private:
+    void loadScenario(const ScenarioStart& scenario);
+    bool onAPad() const;
+
     SimHost host_;
     Terrain terrain_;
     std::unique_ptr<SimVessel> vessel_;
@@ -81,6 +106,8 @@ private:
     FrameClock clock_;
     double redrawInterval_s_;
     long redraws_ = 0;
+    double mjdAtStart_;
+    bool refuelOnPad_;
     Interposer* interposer_ = nullptr;
     double timeAcceleration_ = 1.0;
     double segmentStart_s_ = 0.0;      // simulated time at the last change of the acceleration

@@ -22,7 +22,8 @@ sim::StartState inFlight(bool gearDown) {
     sim::StartState s;
     s.landed = false;
     s.altitude_m = 500e3;
-    s.gearDown = gearDown;
+    s.gearPosition = gearDown ? 1.0 : 0.0;
+    s.gearLeverDown = gearDown;
     return s;
 }
 

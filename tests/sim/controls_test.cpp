@@ -15,7 +15,8 @@ constexpr int kMain = 0, kRetro = 1, kHover = 2;
 // High above the air, so only the controls act; the retro covers open.
 FlyingVessel vacuumVessel(HostGeneration host = HostGeneration::Host2024) {
     StartState start = test::inFlight(500e3, 0.0, 0, 90.0, 0.0);
-    start.retroCoversOpen = true;
+    start.retroCoverPosition = 1.0;
+    start.retroCoverLeverOpen = true;
     return FlyingVessel(start, defaultVessel(), {nullptr, host});
 }
 

@@ -8,6 +8,7 @@
 
 #include "case_name.h"
 #include "sim/aerodynamics.h"
+#include "sim/flight_model.h"
 #include "scratch_dir.h"
 #include "sim_fixture.h"
 
@@ -192,9 +193,18 @@ TEST(Levers, RetroThrustOnlyWithTheCoversFullyOpen) {
     EXPECT_LT(v.propellantMass(), full);
 }
 
-// The realistic flight model: thrust, sea-level loss and Isp, and a load it can lift.
-TEST(RealisticVessel, FileHasTheHostsFigures) {
-    const VesselSpec spec = loadVessel(KST_SOURCE_DIR "/sim/vessels/realistic.json");
+// The realistic flight model ("Complex flight model" ticked): thrust, sea-level loss and Isp,
+// and a load it can lift; built in and as the vessel file, which must stay the same vessel.
+class RealisticVessel : public ::testing::TestWithParam<const char*> {
+protected:
+    VesselSpec spec() const {
+        return std::string(GetParam()) == "built-in" ? stockVessel(FlightModel::Complex)
+                                                    : loadVessel(KST_SOURCE_DIR "/sim/vessels/realistic.json");
+    }
+};
+
+TEST_P(RealisticVessel, HasTheHostsFigures) {
+    const VesselSpec spec = this->spec();
     auto groupThrust = [&](int group, double pressureRatio) {
         double sum = 0.0;
         for (int i : spec.groups[group]) {
@@ -214,12 +224,12 @@ TEST(RealisticVessel, FileHasTheHostsFigures) {
         }
     }
     EXPECT_LT(totalMass(spec) * 9.82, groupThrust(kGroupHover, 1.0));
+    EXPECT_DOUBLE_EQ(totalMass(spec), 14600.0);
     EXPECT_EQ(spec.thrusters.size(), defaultVessel().thrusters.size());
 }
 
-TEST(RealisticVessel, LiftsOffOnItsHoverEngines) {
-    const VesselSpec spec = loadVessel(KST_SOURCE_DIR "/sim/vessels/realistic.json");
-    FlyingVessel f(test::onGround(), spec);
+TEST_P(RealisticVessel, LiftsOffOnItsHoverEngines) {
+    FlyingVessel f(test::onGround(), spec());
     f.vessel->setThrusterGroupLevel(kGroupHover, 1.0);
     f.run(10.0);
     EXPECT_FALSE(f.vessel->groundContact());
@@ -265,6 +275,18 @@ TEST(EngageQueries, WeightHoverThrustTankAndGearPoints) {
         v.touchdownPoints(a, b, cc);
         EXPECT_DOUBLE_EQ(a.y, c.spec.touchdownPointsGearUp[0].position_m.y());
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltInAndFile, RealisticVessel, ::testing::Values("built-in", "file"));
+
+TEST(EasyVessel, IsTheDefaultVessel) {
+    const VesselSpec easy = stockVessel(FlightModel::Easy), stock = defaultVessel();
+    ASSERT_EQ(easy.thrusters.size(), stock.thrusters.size());
+    for (std::size_t i = 0; i < easy.thrusters.size(); ++i) {
+        EXPECT_EQ(easy.thrusters[i].maxThrust_N, stock.thrusters[i].maxThrust_N);
+        EXPECT_EQ(easy.thrusters[i].pressureLoss, stock.thrusters[i].pressureLoss);
+    }
+    EXPECT_EQ(totalMass(easy), totalMass(stock));
 }
 
 }  // namespace

@@ -486,6 +486,51 @@ TEST_F(Fly, OptionsThatDoNothingInTheirContextAreRefused) {
     }
 }
 
+// A host scenario: the stock vessel by POS on Cape Canaveral's first pad, a fifth of its main
+// tank, with lines the simulated host does not model; KST selects pad 6.
+const char* const kHopScenario =
+    "BEGIN_SHIPS\nKST-1:DeltaGlider\n  STATUS Landed Earth\n  POS -80.6759000 28.5227600\n  HEADING 0.00\n"
+    "  AROT 0 0 0\n  PRPLEVEL 0:0.200000 1:1.000000\n  GEAR 1.0000 0.0000\n  RCOVER 1.0000 0.0000\nEND\n"
+    "END_SHIPS\nBEGIN_KST\n  VERSION 1\n  baseName Cape Canaveral\n  pad 6\nEND\n";
+
+// A scenario on a trips line, found beside the trips file, read and its unmodelled lines
+// named once however many lines fly it; the summary gives the MFD's pad number beside kst
+// fly's own.
+TEST_F(Fly, ScenarioIsFlownFromTheCommandLineAndFromTripsLines) {
+    const fs::path dir = emptyDir("scenarios");
+    std::ofstream(dir / "hop.scn") << kHopScenario;
+    std::ofstream(dir / "trips.txt") << "--scenario hop.scn\n--scenario hop.scn --refuel-on-pad off\n";
+    const CommandRun table = kst("fly --no-wall-clock --trips " + (dir / "trips.txt").string());
+    EXPECT_EQ(table.status, 0) << table.out;
+    EXPECT_NE(table.out.find("2 of 2 landed on the pad"), std::string::npos) << table.out;
+    const std::string note = "hop.scn:6: AROT is not modelled by the simulated host; ignored";
+    const std::size_t first = table.out.find(note);
+    EXPECT_NE(first, std::string::npos) << table.out;
+    EXPECT_EQ(table.out.find(note, first + 1), std::string::npos) << table.out;
+    const CommandRun one = kst("fly --scenario " + (dir / "hop.scn").string());
+    EXPECT_EQ(one.status, 0) << one.out;
+    EXPECT_NE(one.out.find("Trip: Cape Canaveral pad 0 (the MFD's 1) -> Cape Canaveral pad 5 (the MFD's 6)"),
+              std::string::npos)
+        << one.out;
+}
+
+TEST_F(Fly, ScenarioOptionsThatDoNothingAreRefused) {
+    const fs::path scenario = scratch("hop.scn");
+    std::ofstream(scenario) << kHopScenario;
+    const std::string with = " --scenario " + scenario.string();
+    for (const std::string& args : {"--from Kourou" + with, "--heading 10" + with, "--propellant 0:1" + with,
+                                    "--airborne 28,-80,1000,90,200" + with, "--record r.jsonl" + with}) {
+        expectRefused({args.c_str(), args.substr(0, args.find(' ')).c_str()});
+    }
+    expectRefused({"--refuel-on-pad off", "--refuel-on-pad does nothing without --scenario"});
+    expectRefused({"--flight-model easy --vessel x.json", "--flight-model does nothing with --vessel"});
+    expectRefused({"--flight-model simple", "--flight-model"});
+    const fs::path trips = scratch("bad.txt");
+    std::ofstream(trips) << "Kourou:0 --scenario " << scenario.string() << "\nKourou:0\n";
+    const std::string tripsArgs = "--trips " + trips.string();
+    expectRefused({tripsArgs.c_str(), ":1: a trip of --scenario takes no FROM or TO"});
+}
+
 // Trip files: each message names the file and the line.
 TEST_F(Fly, TripFileErrorsNameFileAndLine) {
     struct Case {

@@ -73,6 +73,8 @@ void FlightRecorder::observe(const FrameSample& s) {
     result_.maxAltitude_m = std::max(result_.maxAltitude_m, s.altitude_m);
     result_.maxAirspeed_mps = std::max(result_.maxAirspeed_mps, s.airspeed_mps);
     trackPropellant(s);
+    // What was burnt, frame by frame: a pad's refuel after a landing adds none.
+    burnt_kg_ += std::max(0.0, previous_.propellant_kg - s.propellant_kg);
 
     if (s.heightAboveGround_m < kBelowSurface_m) {
         result_.belowSurface = true;
@@ -169,7 +171,7 @@ TripResult FlightRecorder::result() const {
     const double liftoff_s = liftoff_s_ >= 0 ? liftoff_s_ : airborne_ ? segmentStart_s_ : -1.0;
     r.flightTime_s = liftoff_s >= 0 ? end_s - liftoff_s : 0.0;
     if (!finished_) r.restDistance_m = previous_.padDistance_m;
-    r.propellantUsed_kg = startPropellant_kg_ - previous_.propellant_kg;
+    r.propellantUsed_kg = burnt_kg_;
     return r;
 }
 

@@ -63,6 +63,7 @@ private:
     double restSince_s_ = -1.0;
     double movingSince_s_ = -1.0;
     double startPropellant_kg_ = 0.0;
+    double burnt_kg_ = 0.0;
     FrameSample previous_;  // the last finite frame; while observing a frame, the one before it
     int lastMode_ = -2;
 };

@@ -69,6 +69,11 @@ void checkTripsOptions(const CLI::App& fly) {
 }
 
 void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& out) {
+    // The record's host script has no scenario calls yet: its replay would start the module
+    // without the scenario's lines.
+    if (!a.scenario.empty() && (!out.record.empty() || !out.effects.empty())) {
+        throw std::runtime_error("--record and --effects do not carry a scenario's lines yet: fly it without them");
+    }
     if (!a.airborne.empty() && fly.count("--from") > 0) {
         throw std::runtime_error("--from does nothing with --airborne (the trip starts in flight)");
     }
@@ -82,7 +87,7 @@ void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& 
                 << " s), got " << numberText(out.telemetryInterval_s);
         throw std::runtime_error(message.str());
     }
-    refuseSharedPaths({out.telemetry, out.mfd, out.report, out.record, out.effects}, {a.vesselFile, a.worldFile});
+    refuseSharedPaths({out.telemetry, out.mfd, out.report, out.record, out.effects}, {a.vesselFile, a.worldFile, a.scenario});
 }
 
 std::string summaryText(const TripResult& r) {
@@ -223,8 +228,11 @@ void addFlyCommand(CLI::App& app, int& status) {
     fly->allow_extras();
     auto args = std::make_shared<TripArgs>();
     auto out = std::make_shared<Outputs>();
-    fly->add_option("--from", args->from, "Start base and pad, NAME[:PAD] (default \"Cape Canaveral:0\")");
-    fly->add_option("--to", args->to, "Destination base and pad, NAME[:PAD] (default Habana:0)");
+    fly->add_option("--from", args->from,
+                    "Start base and pad, NAME[:PAD], pads from 0 (the MFD's pad 1 is 0; default \"Cape Canaveral:0\")");
+    fly->add_option("--to", args->to,
+                    "Destination base and pad, NAME[:PAD], pads from 0 (default Habana:0; with --scenario, in place "
+                    "of the destination it selects)");
     const FlightOptions flight = addFlightOptions(*fly, *args);
     fly->add_flag("--json", out->json, "Print the summary as JSON")->disable_flag_override();
     fly->add_option("--telemetry", out->telemetry, "Write one CSV row per frame (or per --telemetry-interval)");
@@ -261,6 +269,8 @@ void addFlyCommand(CLI::App& app, int& status) {
         try {
             refuseExtras(fly->remaining());
             noteGiven(flight, *args);
+            args->fromGiven = fly->count("--from") > 0;
+            args->toGiven = fly->count("--to") > 0;
             if (out->trips.empty()) {
                 checkOneTripOptions(*fly, *args, *out);
             } else {

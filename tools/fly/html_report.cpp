@@ -173,8 +173,12 @@ json tripJson(const TripSetup& setup, const TripResult& r, const TripRecording& 
 }
 
 std::string tripTitle(const TripResult& r) {
-    const std::string from = r.fromName == "airborne" ? r.fromName : r.fromName + " pad " + std::to_string(r.fromPad);
-    return from + " to " + r.toName + " pad " + std::to_string(r.toPad);
+    const auto place = [](const std::string& name, int pad) {
+        if (pad < 0) return "near " + name;
+        return name + " pad " + std::to_string(pad) + " (the MFD's " + std::to_string(pad + 1) + ")";
+    };
+    const std::string from = r.fromName == "airborne" ? r.fromName : place(r.fromName, r.fromPad);
+    return from + " to " + place(r.toName, r.toPad);
 }
 
 }  // namespace

@@ -29,30 +29,31 @@ constexpr Control kPreviousPad{kKeyPreviousPad, "PD-"};
 constexpr Control kEngage{kKeySpace, "ENG"};
 
 // The button the pilot finds by its label, among the MFD's twelve.
-int buttonLabelled(sim::SimHost& host, const char* label) {
+int buttonLabelled(sim::SimHost& host, int display, const char* label) {
     constexpr int kButtons = 12;
     for (int bt = 0; bt < kButtons; ++bt) {
-        const char* shown = host.buttonLabel(0, bt);
+        const char* shown = host.buttonLabel(display, bt);
         if (shown != nullptr && std::strcmp(shown, label) == 0) return bt;
     }
     throw std::runtime_error(std::string("the display has no button labelled ") + label);
 }
 
-void work(sim::SimHost& host, const Control& control, bool byButton) {
+void work(sim::SimHost& host, int display, const Control& control, bool byButton) {
     if (byButton) {
-        host.pressButton(0, buttonLabelled(host, control.label));
+        host.pressButton(display, buttonLabelled(host, display, control.label));
     } else {
-        host.pressKey(0, control.key);
+        host.pressKey(display, control.key);
     }
 }
 
-void workTimes(sim::SimHost& host, const Control& forward, const Control& backward, int steps,
-               int count, bool byButton) {
-    // The shorter way round the list.
+// From `shown` to `wanted` in a list of `count`, the shorter way round.
+void workTimes(sim::SimHost& host, int display, const Control& forward, const Control& backward, int shown,
+               int wanted, int count, bool byButton) {
+    const int steps = ((wanted - shown) % count + count) % count;
     if (steps <= count - steps) {
-        for (int i = 0; i < steps; ++i) work(host, forward, byButton);
+        for (int i = 0; i < steps; ++i) work(host, display, forward, byButton);
     } else {
-        for (int i = 0; i < count - steps; ++i) work(host, backward, byButton);
+        for (int i = 0; i < count - steps; ++i) work(host, display, backward, byButton);
     }
 }
 
@@ -68,15 +69,31 @@ GearPrompt gearPrompt(const sim::TextSurface& page) {
     return GearPrompt::None;
 }
 
+void Pilot::workCovers(sim::SimVessel& vessel) {
+    if (vessel.retroCoverLeverOpen()) return;
+    if (!habits_.opensRetroCovers) {
+        coversClosed_ = CoversClosed::PilotNeverOpens;
+    } else if (!habits_.coverSwitch) {
+        coversClosed_ = CoversClosed::NoSwitch;
+    } else {
+        vessel.setRetroCoverLever(true);
+    }
+}
+
 void Pilot::engage(sim::SimHost& host, sim::SimVessel& vessel, const Engagement& target) {
-    if (habits_.opensRetroCovers) vessel.setRetroCoverLever(true);
-    if (!host.openDisplay(0, kKeyModeSelect)) throw std::runtime_error("the module registered no display mode");
+    workCovers(vessel);
+    display_ = target.openDisplay >= 0 && host.displayOpen(target.openDisplay) ? target.openDisplay : 0;
+    if (display_ != target.openDisplay && !host.openDisplay(display_, kKeyModeSelect)) {
+        throw std::runtime_error("the module registered no display mode");
+    }
     const bool byButton = habits_.usesButtons;
-    workTimes(host, kNextBase, kPreviousBase, target.base, target.baseCount, byButton);
-    workTimes(host, kNextPad, kPreviousPad, target.pad, target.padCount, byButton);
+    const int shownBase = target.shownBase != nullptr ? *target.shownBase : 0;
+    const int shownPad = target.shownPad != nullptr && shownBase == target.base ? *target.shownPad : 0;
+    workTimes(host, display_, kNextBase, kPreviousBase, shownBase, target.base, target.baseCount, byButton);
+    workTimes(host, display_, kNextPad, kPreviousPad, shownPad, target.pad, target.padCount, byButton);
     // The flight-mode digits have no button.
-    if (target.modeDigit >= 0) host.pressKey(0, digitKey(target.modeDigit));
-    work(host, kEngage, byButton);
+    if (target.modeDigit >= 0) host.pressKey(display_, digitKey(target.modeDigit));
+    work(host, display_, kEngage, byButton);
 }
 
 void Pilot::seePage(double time_s, const sim::TextSurface& page) {

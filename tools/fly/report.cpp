@@ -34,8 +34,12 @@ std::string clock(double seconds) {
     return buffer;
 }
 
+// kst fly counts pads from 0, as the host's interface does; the MFD and scenarios count
+// them from 1, so the pilot's number is given beside it.
 std::string place(const std::string& name, int pad, bool airborne) {
-    return airborne ? name : name + " pad " + std::to_string(pad);
+    if (airborne) return name;
+    if (pad < 0) return "near " + name;
+    return name + " pad " + std::to_string(pad) + " (the MFD's " + std::to_string(pad + 1) + ")";
 }
 
 std::string modeNumber(int mode) { return mode >= 0 ? std::to_string(mode) : "off"; }
@@ -120,6 +124,9 @@ NLOHMANN_JSON_SERIALIZE_ENUM(Outcome, {{Outcome::LandedOnPad, "LandedOnPad"},
                                        {Outcome::NeverLifted, "NeverLifted"},
                                        {Outcome::Diverged, "Diverged"},
                                        {Outcome::NotEngaged, "NotEngaged"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(CoversClosed, {{CoversClosed::No, "No"},
+                                            {CoversClosed::PilotNeverOpens, "PilotNeverOpens"},
+                                            {CoversClosed::NoSwitch, "NoSwitch"}})
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ModeEntry, mode, time_s)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Announcement, time_s, slot, file)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(TripResult, outcome, fromName, toName, fromPad, toPad, tripDistance_m, touchedDown,
@@ -128,8 +135,9 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(TripResult, outcome, fromName, toName, fromPa
                                    belowSurface,
                                    restDistance_m, flightTime_s, simTime_s, timeLimit_s, propellantUsed_kg, maxAltitude_m,
                                    maxAirspeed_mps, propellantOut, propellantOutTime_s, propellantOutMode, cruised,
-                                   descentStarted, modes, announcements, modesKnown, wallTime_s, engageMass_kg,
-                                   engageHoverPropellant_kg, engageLift_kg, rangeWarning, range_km, rangeTrip_km)
+                                   descentStarted, modes, announcements, modesKnown, coversClosed, wallTime_s,
+                                   engageMass_kg, engageHoverPropellant_kg, engageLift_kg, rangeWarning, range_km,
+                                   rangeTrip_km)
 
 nlohmann::json resultToJson(const TripResult& r) { return r; }
 TripResult resultFromJson(const nlohmann::json& j) { return j.get<TripResult>(); }
@@ -184,6 +192,12 @@ std::string failureReason(const TripResult& r) {
     const auto add = [&why](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
     if (r.propellantOut) add("ran out of propellant at " + format("%.1f s ", r.propellantOutTime_s) + inMode(r.propellantOutMode));
     if (r.cruised && !r.descentStarted && r.flightTime_s >= kDescentDue_s) add("descent never started");
+    if (r.coversClosed == CoversClosed::PilotNeverOpens) {
+        add("the pilot never opened the retro covers, so the descent could not brake with the retro engines");
+    } else if (r.coversClosed == CoversClosed::NoSwitch) {
+        add("the retro covers stayed closed: the scenario opens the glass cockpit, which has no switch for them, so "
+            "the descent could not brake with the retro engines");
+    }
     add(howItEnded(r));
     return why;
 }
@@ -286,7 +300,9 @@ void printTripsTable(std::ostream& out, const std::vector<TripResult>& results, 
     row("", "", "", "", "", "m from pad", "h:mm:ss", "kg", "x real", "");
     int number = 0, landed = 0;
     for (const TripResult& r : results) {
-        const std::string from = r.fromName == "airborne" ? r.fromName : r.fromName + ":" + std::to_string(r.fromPad);
+        const std::string from = r.fromName == "airborne" ? r.fromName
+                                 : r.fromPad < 0            ? "near " + r.fromName
+                                                            : r.fromName + ":" + std::to_string(r.fromPad);
         const double speed = r.wallTime_s > 0 ? r.simTime_s / r.wallTime_s : 0.0;
         row(std::to_string(++number), from, r.toName + ":" + std::to_string(r.toPad),
             format("%.1f", r.tripDistance_m / 1000), outcomeText(r.outcome),

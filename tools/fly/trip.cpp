@@ -40,6 +40,7 @@ std::unique_ptr<OutputFile> openOutput(const std::string& path) {
 }
 
 sim::StartState startState(const TripSetup& s) {
+    if (s.scenarioStart) return s.start;
     sim::StartState start;
     if (s.airborne) {
         start.landed = false;
@@ -50,7 +51,8 @@ sim::StartState startState(const TripSetup& s) {
         start.airspeed_mps = s.air.airspeed_mps;
         // In flight the gear is up, unless the pilot never raises it or the start is down on
         // the ground.
-        start.gearDown = !s.pilot.raisesGear || s.air.altitude_m < kGearUpAbove_m;
+        start.gearLeverDown = !s.pilot.raisesGear || s.air.altitude_m < kGearUpAbove_m;
+        start.gearPosition = start.gearLeverDown ? 1.0 : 0.0;
     } else {
         const sim::Pad& pad = s.bases[static_cast<std::size_t>(s.from.base)].pads[static_cast<std::size_t>(s.from.pad)];
         start.landed = true;
@@ -107,7 +109,7 @@ Trip::Trip(TripSetup setup)
     result_.toPad = setup_.to.pad;
     const sim::StartState start = startState(setup_);
     result_.fromName = setup_.airborne ? "airborne" : setup_.bases[static_cast<std::size_t>(setup_.from.base)].name;
-    result_.fromPad = setup_.from.pad;
+    result_.fromPad = setup_.fromOnPad ? setup_.from.pad : -1;
     result_.tripDistance_m = surfaceDistance(start.longitude, start.latitude, padLng_, padLat_);
 
     sim::SimulationConfig config;
@@ -118,6 +120,7 @@ Trip::Trip(TripSetup setup)
     config.stepJitter_s = setup_.stepJitter_s;
     if (setup_.xrsound) config.xrsoundAutopilotsOffAbove = kXrsoundAutopilotsOffAbove;
     config.hostGeneration = setup_.host;
+    config.scenario = setup_.scenario;
     if (!setup_.recordPath.empty() || !setup_.effectsPath.empty()) {
         recording_ = std::make_unique<ScriptRecorder>(RecordSetup{
             setup_.recordPath, setup_.effectsPath,
@@ -145,10 +148,16 @@ Trip::Trip(TripSetup setup)
     target.pad = setup_.to.pad;
     target.padCount = static_cast<int>(setup_.bases[static_cast<std::size_t>(setup_.to.base)].pads.size());
     if (setup_.airborne) target.modeDigit = setup_.airborneMode;
+    if (!setup_.scenario.displays.empty()) target.openDisplay = setup_.scenario.displays.front().display;
+    if (modesKnown_) {
+        target.shownBase = &sim_->plugin()->state()->baseticker;
+        target.shownPad = &sim_->plugin()->state()->padticker;
+    }
     const sim::SimVessel& vessel = sim_->vessel();
     result_.engageMass_kg = vessel.mass();
     result_.engageHoverPropellant_kg = vessel.groupThrusterPropellant(sim::kGroupHover, 0);
     pilot_.engage(sim_->host(), sim_->vessel(), target);
+    result_.coversClosed = pilot_.coversClosed();
     noteEngage();
     record();
 }
@@ -328,6 +337,7 @@ TripResult Trip::result() {
     r.range_km = result_.range_km;
     r.rangeTrip_km = result_.rangeTrip_km;
     if (refusedAt_s_ >= 0) r.outcome = Outcome::NotEngaged;
+    r.coversClosed = result_.coversClosed;
     r.wallTime_s = wallSeconds() - wallStart_s_;
     const sim::SoundAddon& sound = sim::SoundAddon::instance();
     const sim::SoundEvent* events = sound.events();

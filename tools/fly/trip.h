@@ -55,6 +55,13 @@ struct TripSetup {
     Airborne air;
     int airborneMode = 3;      // mode selected with its digit key before engaging in flight
     double startHeadingDeg = 0.0;
+    // A start from a host scenario file: `start` and `scenario` hold what it loads, `from`
+    // is the pad the vessel stands on (with fromOnPad), or the nearest pad.
+    bool scenarioStart = false;
+    std::string scenarioPath;
+    sim::StartState start;
+    sim::ScenarioStart scenario;
+    bool fromOnPad = true;
     PilotHabits pilot;
     double step_s = 1.0 / 60.0;
     double stepJitter_s = 0.0;  // each frame's step drawn within ±this of step_s, seeded

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -13,6 +14,8 @@
 #include "common/name_option.h"
 #include "common/number_option.h"
 #include "common/number_text.h"
+#include "fly/scenario_trip.h"
+#include "sim/flight_model.h"
 #include "sim/terrain.h"
 
 namespace kst::tools {
@@ -116,6 +119,13 @@ Airborne parseAirborne(const std::string& text) {
     return a;
 }
 
+template <typename Loaded, typename Load>
+const Loaded& loadOnce(std::map<std::string, Loaded>& loaded, const std::string& path, Load load) {
+    auto found = loaded.find(path);
+    if (found == loaded.end()) found = loaded.emplace(path, load(path)).first;
+    return found->second;
+}
+
 // Options that would do nothing, and numbers out of their bounds.
 void checkTrip(const TripArgs& a) {
     if (a.airborne.empty() && a.modeGiven) throw std::runtime_error("--mode does nothing without --airborne");
@@ -137,6 +147,54 @@ void checkTrip(const TripArgs& a) {
         throw std::runtime_error(message.str());
     }
     checkWithin(a.mode, 0, 9, "--mode");
+    if (a.scenario.empty()) {
+        if (a.refuelGiven) throw std::runtime_error("--refuel-on-pad does nothing without --scenario (a trip from --from starts with its own load)");
+        return;
+    }
+    // The scenario says where the vessel stands, how it is loaded and which way it faces.
+    if (a.fromGiven) throw std::runtime_error("--from does nothing with --scenario (the scenario places the vessel)");
+    if (!a.airborne.empty()) throw std::runtime_error("--airborne does nothing with --scenario (the scenario places the vessel)");
+    if (a.headingGiven) throw std::runtime_error("--heading does nothing with --scenario (its HEADING line says it)");
+    if (!a.propellant.empty()) throw std::runtime_error("--propellant does nothing with --scenario (its PRPLEVEL line says it)");
+}
+
+sim::FlightModel flightModel(const TripArgs& a) {
+    if (a.flightModel.empty()) return a.scenario.empty() ? sim::FlightModel::Easy : sim::FlightModel::Complex;
+    return a.flightModel == "complex" ? sim::FlightModel::Complex : sim::FlightModel::Easy;
+}
+
+// What the simulated host does not model of a scenario, named on standard error.
+void nameIgnored(const std::string& path, const std::vector<ScenarioIgnored>& ignored) {
+    for (const ScenarioIgnored& i : ignored) {
+        std::cerr << "kst fly: " << path << ":" << i.line << ": " << i.what
+                  << " is not modelled by the simulated host; ignored\n";
+    }
+}
+
+// The trip a scenario gives: its start, its cockpit, its displays and module block, and the
+// destination its module block selects unless --to names one.
+void applyScenario(const TripArgs& a, TripSetup& s, LoadedFiles* loaded) {
+    const bool firstRead = loaded == nullptr || loaded->scenarios.count(a.scenario) == 0;
+    ScenarioFile own;
+    const ScenarioFile* file = &own;
+    if (loaded != nullptr) {
+        file = &loadOnce(loaded->scenarios, a.scenario, readScenarioFile);
+    } else {
+        own = readScenarioFile(a.scenario);
+    }
+    const ScenarioTrip trip = scenarioTrip(*file, s.bases, s.vessel, a.refuelOnPad == "on");
+    if (firstRead) nameIgnored(a.scenario, trip.ignored);
+    if (!trip.hasDestination && !a.toGiven) {
+        throw std::runtime_error(a.scenario + ": its BEGIN_KST block selects no destination; give --to");
+    }
+    s.scenarioStart = true;
+    s.scenarioPath = a.scenario;
+    s.start = trip.start;
+    s.scenario = trip.scenario;
+    s.from = trip.from;
+    s.fromOnPad = trip.fromOnPad;
+    if (!a.toGiven) s.to = trip.destination;
+    s.pilot.coverSwitch = trip.coverSwitch;
 }
 
 // "TANK:FRACTION,..." as a start scenario gives its tank levels; each tank at most once.
@@ -161,13 +219,6 @@ void loadPropellant(const std::string& text, sim::VesselSpec& vessel) {
         ++items;
     }
     if (items == 0 || text.back() == ',') throw std::runtime_error(form);
-}
-
-template <typename Loaded, typename Load>
-const Loaded& loadOnce(std::map<std::string, Loaded>& loaded, const std::string& path, Load load) {
-    auto found = loaded.find(path);
-    if (found == loaded.end()) found = loaded.emplace(path, load(path)).first;
-    return found->second;
 }
 
 }  // namespace
@@ -225,12 +276,28 @@ FlightOptions addFlightOptions(CLI::App& app, TripArgs& a) {
     nameOption(app.get_option("--world"), "a world file needs a name");
     nameOption(app.get_option("--propellant"), "needs at least one TANK:FRACTION");
     nameOption(app.get_option("--airborne"), "needs LAT,LNG,ALT,HEADING,SPEED");
+    nameOption(app.add_option("--scenario", a.scenario,
+                              "Fly a host scenario file as the host loads it: the stock vessel's start, its cockpit, "
+                              "the displays it opens and the destination its BEGIN_KST block selects (--to names "
+                              "another)"),
+               "a scenario file needs a name");
+    app.add_option("--flight-model", a.flightModel,
+                   "The host's \"Complex flight model\" checkbox: complex (ticked) is the stock vessel's realistic "
+                   "thrust, easy (unticked) its easy thrust; the default is complex with --scenario, as the host's, "
+                   "and easy without, the built-in vessel kst fly has always flown")
+        ->check(CLI::IsMember({"complex", "easy"}));
+    o.refuel = app.add_option("--refuel-on-pad", a.refuelOnPad,
+                              "With --scenario, the host's \"Auto-refuel on pad\": on (default, as the host's): a "
+                              "BASE placement's pad touchdown, and every landing on a pad, fills every tank; off: "
+                              "nothing refuels");
+    o.refuel->check(CLI::IsMember({"on", "off"}));
     return o;
 }
 
 void noteGiven(const FlightOptions& o, TripArgs& a) {
     a.modeGiven = a.modeGiven || o.mode->count() > 0;
     a.headingGiven = a.headingGiven || o.heading->count() > 0;
+    a.refuelGiven = a.refuelGiven || o.refuel->count() > 0;
 }
 
 void refuseExtras(const std::vector<std::string>& extras) {
@@ -244,8 +311,13 @@ TripSetup makeSetup(const TripArgs& a, LoadedFiles* loaded) {
     checkTrip(a);
     TripSetup s;
     if (!a.vesselFile.empty()) {
+        if (!a.flightModel.empty()) {
+            throw std::runtime_error("--flight-model does nothing with --vessel (the file gives the vessel's thrust)");
+        }
         s.vessel = loaded != nullptr ? loadOnce(loaded->vessels, a.vesselFile, sim::loadVessel)
                                      : sim::loadVessel(a.vesselFile);
+    } else {
+        s.vessel = sim::stockVessel(flightModel(a));
     }
     if (!a.propellant.empty()) loadPropellant(a.propellant, s.vessel);
     if (!a.worldFile.empty()) {
@@ -256,8 +328,10 @@ TripSetup makeSetup(const TripArgs& a, LoadedFiles* loaded) {
     }
     sim::checkBasesStandApart(s.bases, a.worldFile.empty() ? "the built-in world" : "world file '" + a.worldFile + "'");
     s.host = a.host == "2024" ? sim::HostGeneration::Host2024 : sim::HostGeneration::Host2016;
-    s.to = parsePlace(a.to, s.bases);
-    if (!a.airborne.empty()) {
+    if (a.scenario.empty() || a.toGiven) s.to = parsePlace(a.to, s.bases);
+    if (!a.scenario.empty()) {
+        applyScenario(a, s, loaded);
+    } else if (!a.airborne.empty()) {
         s.airborne = true;
         s.air = parseAirborne(a.airborne);
         s.airborneMode = a.mode;

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "fly/scenario_file.h"
 #include "fly/trip.h"
 
 namespace kst::tools {
@@ -32,13 +33,18 @@ struct TripArgs {
     std::string pilot = "keys";        // or "buttons": the pilot works the display's buttons
     std::string host = "2016";         // or "2024": the host generation whose level rules apply
     bool flat = false;                 // every base at the mean radius, no terrain
-    bool modeGiven = false, headingGiven = false;
+    std::string scenario;              // a host scenario file: the start, the cockpit, the destination
+    std::string flightModel;           // "complex" or "easy"; empty: easy, complex with a scenario
+    std::string refuelOnPad = "on";    // or "off": a scenario's BASE placement keeps its load
+    bool modeGiven = false, headingGiven = false, refuelGiven = false;
+    bool fromGiven = false, toGiven = false;
 };
 
 // The options a trip line may carry as well as the command line.
 struct FlightOptions {
     CLI::Option* mode;
     CLI::Option* heading;
+    CLI::Option* refuel;
 };
 
 FlightOptions addFlightOptions(CLI::App& app, TripArgs& a);
@@ -52,6 +58,7 @@ void refuseExtras(const std::vector<std::string>& extras);
 struct LoadedFiles {
     std::map<std::string, sim::VesselSpec> vessels;
     std::map<std::string, std::vector<sim::Base>> worlds;
+    std::map<std::string, ScenarioFile> scenarios;  // what they do not model is named once
 };
 
 // The trip's setup, its bounds checked; vessel and world files are read through `loaded`

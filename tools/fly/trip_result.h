@@ -20,6 +20,14 @@ enum class Outcome {
 };
 const char* outcomeText(Outcome outcome);
 
+// Why the retro covers stayed closed for the whole flight, so the descent had no retro
+// braking: No, the pilot opened them or they were open.
+enum class CoversClosed {
+    No,
+    PilotNeverOpens,  // --retro-covers closed
+    NoSwitch,         // the scenario opens the glass cockpit, which has no switch for them
+};
+
 struct ModeEntry {
     int mode;  // -1: the master switch is off
     double time_s;
@@ -34,7 +42,7 @@ struct Announcement {
 struct TripResult {
     Outcome outcome = Outcome::StillFlying;
     std::string fromName, toName;
-    int fromPad = 0, toPad = 0;
+    int fromPad = 0, toPad = 0;       // counted from 0; fromPad -1: not on a pad
     double tripDistance_m = 0.0;      // pad to pad, along the surface
     bool touchedDown = false;         // the figures below are the last touchdown's
     int touchdowns = 0;
@@ -61,6 +69,7 @@ struct TripResult {
     std::vector<ModeEntry> modes;
     std::vector<Announcement> announcements;
     bool modesKnown = false;
+    CoversClosed coversClosed = CoversClosed::No;
     double wallTime_s = 0.0;
     // The engage on the ground as the module judged it, and the vessel then.
     double engageMass_kg = 0.0;

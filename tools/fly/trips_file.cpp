@@ -44,14 +44,21 @@ TripArgs parseTripLine(const std::string& line, const TripArgs& defaults) {
     TripArgs a = defaults;
     CLI::App app{"trip"};
     app.allow_extras();
-    nameOption(app.add_option("from", a.from)->required(), "a base needs a name");
-    nameOption(app.add_option("to", a.to)->required(), "a base needs a name");
+    CLI::Option* from = nameOption(app.add_option("from", a.from), "a base needs a name");
+    CLI::Option* to = nameOption(app.add_option("to", a.to), "a base needs a name");
     const FlightOptions options = addFlightOptions(app, a);
     std::vector<std::string> args = words(line);
     std::reverse(args.begin(), args.end());  // CLI11 takes its arguments last first
     app.parse(args);
     refuseExtras(app.remaining());
     noteGiven(options, a);
+    a.fromGiven = from->count() > 0;
+    a.toGiven = to->count() > 0;
+    // A scenario is the trip's start and names its destination.
+    if (a.scenario.empty() && !(a.fromGiven && a.toGiven)) throw std::runtime_error("a trip wants FROM and TO, or --scenario FILE");
+    if (!a.scenario.empty() && (a.fromGiven || a.toGiven)) {
+        throw std::runtime_error("a trip of --scenario takes no FROM or TO: the scenario places the vessel and selects the destination");
+    }
     return a;
 }
 
@@ -91,8 +98,9 @@ TripList readTrips(const std::string& path, const TripArgs& defaults) {
             TripArgs trip = parseTripLine(line, defaults);
             if (trip.vesselFile != defaults.vesselFile) trip.vesselFile = besideTrips(path, trip.vesselFile);
             if (trip.worldFile != defaults.worldFile) trip.worldFile = besideTrips(path, trip.worldFile);
+            if (trip.scenario != defaults.scenario) trip.scenario = besideTrips(path, trip.scenario);
             list.setups.push_back(makeSetup(trip, &loaded));
-            for (const std::string& input : {trip.vesselFile, trip.worldFile}) {
+            for (const std::string& input : {trip.vesselFile, trip.worldFile, trip.scenario}) {
                 if (!input.empty() && std::find(list.inputs.begin(), list.inputs.end(), input) == list.inputs.end()) {
                     list.inputs.push_back(input);
                 }

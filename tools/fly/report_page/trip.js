@@ -46,8 +46,10 @@
   // --- header --------------------------------------------------------------------------------
   // A figure that was not a finite number is left out of the summary.
   const fixed = (value, digits) => (Number.isFinite(value) ? value.toFixed(digits) : "?");
-  const from = trip.from ? trip.from.name + " pad " + trip.from.pad : "airborne";
-  document.getElementById("trip-title").textContent = from + " \u2192 " + trip.to.name + " pad " + trip.to.pad +
+  // Pads count from 0 as kst fly's trips do, and from 1 on the MFD.
+  const place = (p) => (p.pad < 0 ? "near " + p.name : p.name + " pad " + p.pad + " (the MFD's " + (p.pad + 1) + ")");
+  const from = trip.from ? place(trip.from) : "airborne";
+  document.getElementById("trip-title").textContent = from + " \u2192 " + place(trip.to) +
     " (" + fixed(summary.trip_distance_m / 1000, 1) + " km)";
   const outcome = document.getElementById("outcome");
   let outcomeText = "Outcome: " + summary.outcome + (summary.why ? " (" + summary.why + ")" : "");
