@@ -66,12 +66,20 @@ bool Simulation::onAPad() const {
     return false;
 }
 
-// After the vessels exist the host opens the scenario's displays. The module's block
-// (scenario.moduleState) and each display's own lines (statusLines) are kept for the module's
-// load-state and ReadStatus entries, which this host does not call yet: until it does, the
-// module starts as it does without a scenario.
+// After the vessels exist the host hands the module its own block, then opens the
+// scenario's displays, each of whose modes reads its own lines up to END_MFD.
 void Simulation::loadScenario(const ScenarioStart& scenario) {
-    for (const DisplayStart& d : scenario.displays) host_.openDisplayNamed(d.display, d.mode);
+    if (scenario.hasModuleState) {
+        std::vector<std::string> block = scenario.moduleState;
+        block.push_back("END");
+        loadModuleBlock(block);
+    }
+    for (const DisplayStart& d : scenario.displays) {
+        if (!host_.openDisplayNamed(d.display, d.mode)) continue;
+        std::vector<std::string> lines = d.statusLines;
+        lines.push_back("END_MFD");
+        host_.loadDisplayLines(d.display, lines);
+    }
 }
 
 Simulation::~Simulation() {

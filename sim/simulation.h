@@ -33,7 +33,7 @@ struct ScenarioStart {
     bool padTouchdown = false;
     bool refuelOnPad = false;
     bool hasModuleState = false;     // the scenario has the module's block
-    std::vector<std::string> moduleState;  // its lines between BEGIN_<module> and END, as written
+    std::vector<std::string> moduleState;  // its lines between BEGIN_<module> and END
     std::vector<DisplayStart> displays;
 };
 

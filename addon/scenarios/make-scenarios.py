@@ -174,6 +174,7 @@ def scenario_text(s):
         "BEGIN_MFD Left",
         "  TYPE User",
         "  MODE KST",
+        "  PAGE STATUS",
         "END_MFD",
         "",
         "BEGIN_SHIPS",

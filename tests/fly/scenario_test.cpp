@@ -199,6 +199,25 @@ TEST_F(Scenario, PilotOpensTheCoversOnlyFromACockpitWithTheirSwitch) {
     }
 }
 
+// The host hands the module its block and the display its lines before the pilot looks: the
+// destination is selected and the page is the one the block names.
+TEST_F(Scenario, ModuleFindsTheDestinationSelectedAndThePageShown) {
+    const TripSetup s = setup(scenarioText(kOnPadByPos, "", "BEGIN_MFD Left\r\n  TYPE User\r\n  MODE KST\r\n  PAGE DATA\r\nEND_MFD\r\n"));
+    sim::SimulationConfig config;
+    config.vessel = s.vessel;
+    config.start = s.start;
+    config.scenario = s.scenario;
+    sim::Simulation simulation(config);
+    const AutopilotState* state = simulation.plugin()->state();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->baseticker, 4);  // Habana
+    EXPECT_EQ(state->padticker, 1);
+    EXPECT_EQ(state->APmasterOnOff, 0);
+    EXPECT_TRUE(simulation.host().displayOpen(0));
+    EXPECT_EQ(state->dataPageOn, 1);
+    EXPECT_TRUE(simulation.host().logLines().empty());
+}
+
 // The scenario's MFD block opens KST on its display, and the pilot selects the destination
 // there from what the display shows.
 TEST_F(Scenario, PilotEngagesOnTheDisplayTheScenarioOpens) {

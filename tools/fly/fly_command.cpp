@@ -69,8 +69,8 @@ void checkTripsOptions(const CLI::App& fly) {
 }
 
 void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& out) {
-    // The record's host script has no scenario calls yet: its replay would start the module
-    // without the scenario's lines.
+    // The record does not carry the scenario's load calls yet: its replay would start the
+    // module without the scenario's lines.
     if (!a.scenario.empty() && (!out.record.empty() || !out.effects.empty())) {
         throw std::runtime_error("--record and --effects do not carry a scenario's lines yet: fly it without them");
     }
