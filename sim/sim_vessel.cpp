@@ -69,7 +69,7 @@ SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double sim
             groundReach_m_ = std::max(groundReach_m_, p.position_m.norm() + 1.0);
         }
     }
-    const double height = start.landed ? restingHeight(touchdownPoints()) : start.altitude_m;
+    const double height = start.landed ? restingHeight(activeTouchdownPoints()) : start.altitude_m;
     const double ground = groundUnder(surfacePoint(start.longitude, start.latitude, kEarthRadius_m));
     const Vector3d fixed = surfacePoint(start.longitude, start.latitude, kEarthRadius_m + ground + height);
     // Pitch about the right axis, then bank about the nose (z aft, so +bank turns about +z).

@@ -114,9 +114,8 @@ def flight_model_words(s, mass):
     return (f"<p><b>Untick \"Complex flight model\"</b> on the launchpad's {OPTIONS} before you launch "
             f"(the box is greyed out while a simulation runs). The vessel weighs {tonnes} at the start, and "
             f"with the box ticked, the host's default, its hover engines lift at most "
-            f"{COMPLEX_LIFT_KG / 1000:.1f} t at sea level: it would sit on the pad burning propellant until light "
-            "enough to rise, and run dry short of the destination. Unticked they lift "
-            f"{EASY_LIFT_KG / 1000:.1f} t.</p>")
+            f"{COMPLEX_LIFT_KG / 1000:.1f} t at sea level: KST does not engage, and its page says \"Too heavy\". "
+            f"Unticked they lift {EASY_LIFT_KG / 1000:.1f} t.</p>")
 
 
 def description(s, start, dest, levels):
