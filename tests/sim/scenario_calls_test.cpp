@@ -138,7 +138,8 @@ Touchdown flyToHabana(double restartAt_s) {
     const Pad& start = config.bases[kCanaveral].pads[0];
     config.start.longitude = start.longitude;
     config.start.latitude = start.latitude;
-    config.start.retroCoversOpen = true;
+    config.start.retroCoverPosition = 1.0;
+    config.start.retroCoverLeverOpen = true;
     Simulation sim(config);
     sim.host().setPageListener(&gearPilot, &sim.vessel());
     sim.host().openDisplay(0, kKeyG);
