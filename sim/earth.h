@@ -6,6 +6,8 @@
 // the equator in its X-Y plane, which no query the module makes can tell apart.
 #pragma once
 
+#include <cmath>
+
 #include <Eigen/Geometry>
 
 namespace kst::sim {
@@ -28,12 +30,19 @@ inline Vector3d surfacePoint(double longitude, double latitude, double radius_m)
                                std::cos(latitude) * std::sin(longitude), std::sin(latitude));
 }
 
+// A turn about the pole, written out: the same figures as Eigen's angle-axis matrix about
+// +Z (whose other terms are exact zeros), without forming the matrix.
+inline Vector3d turnAboutPole(const Vector3d& v, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {c * v.x() - s * v.y(), s * v.x() + c * v.y(), v.z()};
+}
+
 inline Vector3d earthFixedToInertial(const Vector3d& fixed, double simTime_s) {
-    return Eigen::AngleAxisd(earthAngle(simTime_s), Vector3d::UnitZ()) * fixed;
+    return turnAboutPole(fixed, earthAngle(simTime_s));
 }
 
 inline Vector3d inertialToEarthFixed(const Vector3d& inertial, double simTime_s) {
-    return Eigen::AngleAxisd(-earthAngle(simTime_s), Vector3d::UnitZ()) * inertial;
+    return turnAboutPole(inertial, -earthAngle(simTime_s));
 }
 
 // Velocity of the co-rotating surface and atmosphere at an inertial position.

@@ -17,10 +17,21 @@ double friction(double coefficient, double normal, double speed) {
     return -coefficient * normal * std::clamp(speed / kFrictionRegularisation_mps, -1.0, 1.0);
 }
 
+// No point reaches farther from the centre than its own arm: a vessel higher than its
+// longest arm (and a metre for rounding) touches nothing, and the attitude is not needed.
+constexpr double kClearance_m = 1.0;
+
+bool clearOfGround(const GearInput& in) {
+    double reach2 = 0.0;
+    for (const TouchdownPointSpec& p : *in.points) reach2 = std::max(reach2, p.position_m.squaredNorm());
+    return in.state->position_m.norm() > in.groundRadius_m + std::sqrt(reach2) + kClearance_m;
+}
+
 }  // namespace
 
 GearOutput gear(const GearInput& in) {
     GearOutput out;
+    if (clearOfGround(in)) return out;
     const RigidBodyState& s = *in.state;
     const Eigen::Matrix3d toInertial = s.attitude.toRotationMatrix();
     const Vector3d nose = toInertial * Vector3d(0, 0, -1);
