@@ -51,19 +51,28 @@ struct TemperaturePressure {
     double pressure_Pa;
 };
 
-TemperaturePressure standard(double geometric_m) {
-    const double h_km = geopotential_km(geometric_m);
+// The pressure at each layer's base, the product of the ratios of the layers below in
+// their order, worked out once.
+using LayerPressures = std::array<double, kLayers.size()>;
+
+LayerPressures layerBasePressures() {
+    LayerPressures out{};
     double pressure = kSeaLevelPressure_Pa;
     for (std::size_t i = 0; i < kLayers.size(); ++i) {
-        const Layer& layer = kLayers[i];
-        const bool last = i + 1 == kLayers.size() || h_km < kLayers[i + 1].base_km;
-        if (last) {
-            return {layer.temperature_K + layer.lapse_Kpkm * (h_km - layer.base_km),
-                    pressure * layerPressureRatio(layer, h_km)};
-        }
-        pressure *= layerPressureRatio(layer, kLayers[i + 1].base_km);
+        out[i] = pressure;
+        if (i + 1 < kLayers.size()) pressure *= layerPressureRatio(kLayers[i], kLayers[i + 1].base_km);
     }
-    return {kSeaLevelTemperature_K, kSeaLevelPressure_Pa};  // not reached
+    return out;
+}
+
+TemperaturePressure standard(double geometric_m) {
+    static const LayerPressures basePressure_Pa = layerBasePressures();
+    const double h_km = geopotential_km(geometric_m);
+    std::size_t i = 0;
+    while (i + 1 < kLayers.size() && h_km >= kLayers[i + 1].base_km) ++i;
+    const Layer& layer = kLayers[i];
+    return {layer.temperature_K + layer.lapse_Kpkm * (h_km - layer.base_km),
+            basePressure_Pa[i] * layerPressureRatio(layer, h_km)};
 }
 
 }  // namespace

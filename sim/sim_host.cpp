@@ -21,7 +21,11 @@ host::ObjectHandle objectHandle(const T* p) {
 
 }  // namespace
 
-SimHost::SimHost(std::vector<Base> bases) : bases_(std::move(bases)) {}
+SimHost::SimHost(std::vector<Base> bases) : bases_(std::move(bases)) {
+    for (const Base& b : bases_) {
+        baseFixed_m_.push_back(surfacePoint(b.longitude, b.latitude, kEarthRadius_m + b.elevation_m));
+    }
+}
 
 SimHost::~SimHost() { closeAllDisplays(); }
 
@@ -31,8 +35,7 @@ void SimHost::setVessel(SimVessel* vessel) {
 }
 
 Vector3d SimHost::basePosition(int base, double simTime_s) const {
-    const Base& b = bases_[static_cast<std::size_t>(base)];
-    return earthFixedToInertial(surfacePoint(b.longitude, b.latitude, kEarthRadius_m + b.elevation_m), simTime_s);
+    return earthFixedToInertial(baseFixed_m_[static_cast<std::size_t>(base)], simTime_s);
 }
 
 Vector3d SimHost::padPosition(int base, int pad, double simTime_s) const {

@@ -141,6 +141,7 @@ private:
                                 Vector3d* position);
 
     std::vector<Base> bases_;
+    std::vector<Vector3d> baseFixed_m_;  // each base's reference point, Earth-fixed
     SimVessel* vessel_ = nullptr;
     double simTime_s_ = 0.0;
     double timeAcceleration_ = 1.0;
