@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace kst::sim {
 
@@ -84,10 +85,10 @@ std::string TextSurface::line(int y) const {
 }
 
 bool TextSurface::contains(const char* needle) const {
-    const std::size_t n = std::strlen(needle);
+    const std::string_view wanted(needle);
     for (int i = 0; i < rowCount_; ++i) {
         const auto& c = rows_[i].chars;
-        if (std::search(c.begin(), c.end(), needle, needle + n) != c.end()) return true;
+        if (std::string_view(c.data(), c.size()).find(wanted) != std::string_view::npos) return true;
     }
     return false;
 }
