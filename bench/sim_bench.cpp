@@ -1,6 +1,7 @@
 // One simulated second (60 frames) of flight: the physics alone in cruise, and the whole
-// host with the module, its redraws and the flight recorder on the default trip, also while
-// recording it as a host script; and the replay of a recorded trip, in frames a second.
+// host with the module, its redraws and the flight recorder on the default trip at 1x (also
+// while recording it as a host script) and at 10x; and the replay of a recorded trip, in
+// frames a second.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -42,12 +43,15 @@ std::string scratchPath(const char* name) {
     return (std::filesystem::temp_directory_path() / (std::string("kst_bench_") + name)).string();
 }
 
-// Flies on through the default trip, one simulated second per iteration, starting over
-// when the trip ends.
+// Flies on through the default trip, one second of the pilot's frames (60) per iteration,
+// starting over when the trip ends; x_real_time counts the simulated seconds they cover.
 void flyOn(benchmark::State& state, const tools::TripSetup& setup) {
     auto trip = std::make_unique<tools::Trip>(setup);
+    double simulated_s = 0.0;
     for (auto _ : state) {
+        const double start_s = trip->simulation().time();
         for (int i = 0; i < 60; ++i) trip->frame();
+        simulated_s += trip->simulation().time() - start_s;
         if (trip->finished()) {
             state.PauseTiming();
             trip.reset();
@@ -55,12 +59,20 @@ void flyOn(benchmark::State& state, const tools::TripSetup& setup) {
             state.ResumeTiming();
         }
     }
-    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(simulated_s, benchmark::Counter::kIsRate);
 }
 
 void BM_DefaultTripSecond(benchmark::State& state) { flyOn(state, tools::TripSetup{}); }
 BENCHMARK(BM_DefaultTripSecond)->MinTime(2.0)->UseRealTime();
+
+// The default trip at 10x for the whole trip (`kst fly --time-accel 10`): ten simulated
+// seconds an iteration, in the host's sub-steps; the module's guard holds it at 10x.
+void BM_DefaultTripAt10x(benchmark::State& state) {
+    tools::TripSetup setup;
+    setup.timeAccel = {tools::TimeAccelChange{10.0}};
+    flyOn(state, setup);
+}
+BENCHMARK(BM_DefaultTripAt10x)->MinTime(2.0)->UseRealTime();
 
 // The same with `--record`: the cost of recording is the fall in x_real_time (at most a
 // third). The record's numbers are turned into text on writer threads, so wall time counts.

@@ -113,8 +113,8 @@ AeroOutput aerodynamics(const VesselSpec& spec, const AeroInput& in) {
     if (speed < 1e-6 || in.density_kgpm3 <= 0.0) return out;
 
     Flow flow{v, -v / speed, speed, 0.5 * in.density_kgpm3 * speed * speed, speed / in.speedOfSound_mps};
-    const double angleOfAttack = -std::atan2(v.y(), v.z());
-    const double slipAngle = -std::atan2(v.x(), v.z());
+    const double angleOfAttack = std::isnan(in.angleOfAttack) ? -std::atan2(v.y(), v.z()) : in.angleOfAttack;
+    const double slipAngle = std::isnan(in.slipAngle) ? -std::atan2(v.x(), v.z()) : in.slipAngle;
     const Vector3d liftUp = unitOr(Vector3d(0, v.z(), -v.y()), Vector3d::UnitY());
     const Vector3d sideRight = unitOr(Vector3d(v.z(), 0, -v.x()), Vector3d::UnitX());
 

@@ -5,6 +5,8 @@
 // the flow in the airfoil's plane, and drag elements act at their points.
 #pragma once
 
+#include <limits>
+
 #include "sim/control_surfaces.h"
 #include "sim/vessel_config.h"
 
@@ -20,6 +22,10 @@ struct AeroInput {
     const ControlSurfaceLevels* surfaces = nullptr;
     double gearDown = 1.0;     // gear position, 0 up .. 1 down
     double retroCovers = 0.0;  // retro cover position, 0 closed .. 1 open
+    // The flow's angles (−atan2(v_y, v_z), −atan2(v_x, v_z)) where the caller has them for
+    // this very velocity, as the vessel's flight state does; NaN: worked out here.
+    double angleOfAttack = std::numeric_limits<double>::quiet_NaN();
+    double slipAngle = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct AeroOutput {

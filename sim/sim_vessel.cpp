@@ -154,7 +154,7 @@ void SimVessel::propagate(const ThrustOutput& thrust, const AtmosphereOutput& fr
 // The loads of the frame's start, from the state the vessel reported there.
 AeroInput SimVessel::aeroInput(const AtmosphereOutput& air, double step_s) const {
     return {flight_.airVelocityBody_mps, flight_.angularVelocity_radps, air.density_kgpm3, air.speedOfSound_mps,
-            mass(), step_s, &surfaces_, gear_, covers_};
+            mass(), step_s, &surfaces_, gear_, covers_, flight_.angleOfAttack, flight_.slipAngle};
 }
 
 AeroInput SimVessel::aeroInput(double step_s) const {

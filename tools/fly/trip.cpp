@@ -86,10 +86,20 @@ std::string telemetryCell(double value, int decimals) {
     return text;
 }
 
-double surfaceDistance(double lng1, double lat1, double lng2, double lat2) {
+namespace {
+
+// With the cosine of the second latitude given: a trip asks for the distance to one pad
+// every frame.
+double surfaceDistance(double lng1, double lat1, double lng2, double lat2, double cosLat2) {
     const double s = std::sin((lat2 - lat1) / 2), t = std::sin((lng2 - lng1) / 2);
-    const double h = s * s + std::cos(lat1) * std::cos(lat2) * t * t;
+    const double h = s * s + std::cos(lat1) * cosLat2 * t * t;
     return 2 * sim::kEarthRadius_m * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
+}  // namespace
+
+double surfaceDistance(double lng1, double lat1, double lng2, double lat2) {
+    return surfaceDistance(lng1, lat1, lng2, lat2, std::cos(lat2));
 }
 
 Trip::Trip(TripSetup setup)
@@ -105,6 +115,7 @@ Trip::Trip(TripSetup setup)
     const sim::Pad& pad = to.pads[static_cast<std::size_t>(setup_.to.pad)];
     padLng_ = pad.longitude;
     padLat_ = pad.latitude;
+    cosPadLat_ = std::cos(padLat_);
     result_.toName = to.name;
     result_.toPad = setup_.to.pad;
     const sim::StartState start = startState(setup_);
@@ -208,7 +219,7 @@ void Trip::frame() {
 
 double Trip::distanceToPad() const {
     const sim::FlightState& f = sim_->vessel().flight();
-    return surfaceDistance(f.longitude, f.latitude, padLng_, padLat_);
+    return surfaceDistance(f.longitude, f.latitude, padLng_, padLat_, cosPadLat_);
 }
 
 void Trip::record() {

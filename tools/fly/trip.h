@@ -127,7 +127,7 @@ private:
     FlightRecorder recorder_;
     std::unique_ptr<OutputFile> telemetry_;
     std::unique_ptr<OutputFile> mfd_;
-    double padLng_ = 0.0, padLat_ = 0.0;
+    double padLng_ = 0.0, padLat_ = 0.0, cosPadLat_ = 1.0;
     bool modesKnown_ = false;
     int lastMode_ = -1;
     long nextTelemetrySample_ = 0;
