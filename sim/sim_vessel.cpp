@@ -81,6 +81,8 @@ SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double sim
         groundAttitude_ = fixedAttitude;
         contact_ = true;
         holdOnGround(simTime_s);
+    } else if (start.resumesBody) {
+        body_ = start.body;
     } else {
         body_.position_m = earthFixedToInertial(fixed, simTime_s);
         body_.attitude = rotationAboutPole(earthAngle(simTime_s)) * fixedAttitude;
@@ -89,6 +91,7 @@ SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double sim
         body_.velocity_mps = surfaceVelocity(body_.position_m) + start.airspeed_mps * nose +
                              start.climbRate_mps * axes.up;
     }
+    thrusters_.restoreStoredLevels(start.thrusterLevels);
     refreshFlightState(simTime_s);
 }
 

@@ -36,6 +36,11 @@ struct StartState {
     bool gearLeverDown = true;
     double retroCoverPosition = 0.0;  // closed, as most scenarios of the host start
     bool retroCoverLeverOpen = false;
+    // A saved flight resumed (a scenario's RPOS, RVEL, AROT and VROT): the body's state in the
+    // inertial frame of simulation time 0, in place of the place and speed above.
+    bool resumesBody = false;
+    RigidBodyState body;
+    std::vector<double> thrusterLevels;  // each thruster's stored level (THLEVEL); empty: all 0
 };
 
 // The host a vessel flies in: the ground under it and the generation of the host's rules.
@@ -62,6 +67,8 @@ public:
     // Every tank filled to its capacity, as the host's pad touchdown refuels with
     // "Auto-refuel on pad" on.
     void refuel();
+    const std::vector<double>& tankMasses_kg() const { return tanks_kg_; }
+    const std::vector<double>& storedThrusterLevels() const { return thrusters_.storedLevels(); }
 
     // The pilot's levers, which the module does not reach.
     void setGearLever(bool down) { gearLeverDown_ = down; }

@@ -75,6 +75,7 @@ public:
     double timeAcceleration() const { return timeAcceleration_; }
     // As the pilot's keys or dialog set it: the module hears the change before the next frame.
     void setTimeAcceleration(double factor);
+    double mjd() const { return mjdAtStart_ + time() / 86400.0; }  // the environment's date now
     long frameCount() const { return clock_.frames(); }
     const Terrain& terrain() const { return terrain_; }
     SimHost& host() { return host_; }

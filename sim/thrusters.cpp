@@ -159,4 +159,11 @@ ThrustOutput Thrusters::step(const ThrustInput& in) {
     return out;
 }
 
+void Thrusters::restoreStoredLevels(const std::vector<double>& levels) {
+    for (std::size_t i = 0; i < permanent_.size() && i < levels.size(); ++i) {
+        permanent_[i] = levels[i];
+        effective_[i] = clamp01(levels[i]);
+    }
+}
+
 }  // namespace kst::sim

@@ -59,6 +59,11 @@ public:
     // Full thrust of a thruster (an index into the vessel's list) in air of this pressure.
     double maxThrustAt(int thruster, double ambientPressure_Pa) const;
 
+    // Each thruster's stored level p, as a scenario's THLEVEL line keeps it, and a load of
+    // them: the effective level follows at once (clamped), as the host's setters move it.
+    const std::vector<double>& storedLevels() const { return permanent_; }
+    void restoreStoredLevels(const std::vector<double>& levels);
+
     ThrustOutput step(const ThrustInput& in);
 
 private:

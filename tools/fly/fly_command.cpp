@@ -44,7 +44,17 @@ struct Outputs {
     std::string report;
     std::string record;
     std::string effects;
+    std::vector<std::string> saveAt;  // --save-at T FILE
 };
+
+// --save-at's time: a finite number of seconds, 0 or more.
+double saveTime(const std::vector<std::string>& saveAt) {
+    const std::optional<double> t = parseNumber(saveAt[0]);
+    if (!t || !std::isfinite(*t) || *t < 0.0) {
+        throw std::runtime_error("--save-at wants a time of 0 s or more and a file, got '" + saveAt[0] + "'");
+    }
+    return *t;
+}
 
 // The one trip of the command line, with the command's outputs.
 TripSetup oneTripSetup(const TripArgs& a, const Outputs& out) {
@@ -54,6 +64,10 @@ TripSetup oneTripSetup(const TripArgs& a, const Outputs& out) {
     s.mfdPath = out.mfd;
     s.recordPath = out.record;
     s.effectsPath = out.effects;
+    if (!out.saveAt.empty()) {
+        s.saveAt_s = saveTime(out.saveAt);
+        s.savePath = out.saveAt[1];
+    }
     s.progress = isatty(STDERR_FILENO) != 0;
     return s;
 }
@@ -61,7 +75,7 @@ TripSetup oneTripSetup(const TripArgs& a, const Outputs& out) {
 // With a list of trips, what applies to one trip only would silently do nothing.
 void checkTripsOptions(const CLI::App& fly) {
     for (const char* name :
-         {"--from", "--to", "--airborne", "--telemetry", "--telemetry-interval", "--mfd", "--record", "--effects"}) {
+         {"--from", "--to", "--airborne", "--telemetry", "--telemetry-interval", "--mfd", "--record", "--effects", "--save-at"}) {
         if (fly.count(name) > 0) {
             throw std::runtime_error(std::string(name) + " does nothing with --trips (give trips and their options in the file)");
         }
@@ -87,7 +101,8 @@ void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& 
                 << " s), got " << numberText(out.telemetryInterval_s);
         throw std::runtime_error(message.str());
     }
-    refuseSharedPaths({out.telemetry, out.mfd, out.report, out.record, out.effects}, {a.vesselFile, a.worldFile, a.scenario});
+    refuseSharedPaths({out.telemetry, out.mfd, out.report, out.record, out.effects, out.saveAt.empty() ? "" : out.saveAt[1]},
+                      {a.vesselFile, a.worldFile, a.scenario});
 }
 
 std::string summaryText(const TripResult& r) {
@@ -258,6 +273,11 @@ void addFlyCommand(CLI::App& app, int& status) {
     fly->add_option("--report", out->report,
                     "Write the trip as a self-contained HTML page to this file; with --trips, one page per trip "
                     "and index.html into this existing directory");
+    fly->add_option("--save-at", out->saveAt,
+                    "At this simulated time (s) write the trip as the host saves a scenario (a quicksave) to FILE, "
+                    "then fly on; kst fly --scenario FILE resumes it")
+        ->expected(2)
+        ->type_name("T FILE");
     for (const char* place : {"--from", "--to"}) nameOption(fly->get_option(place), "a base needs a name");
     for (const char* output : {"--telemetry", "--mfd", "--record", "--effects", "--report"}) {
         nameOption(fly->get_option(output), "an output file needs a name");

@@ -8,6 +8,7 @@
 
 #include "common/number_text.h"
 #include "fly/flight_recorder.h"
+#include "fly/scenario_flight.h"
 #include "sim/earth.h"
 
 namespace kst::tools {
@@ -54,7 +55,8 @@ public:
         trip_.start.retroCoverPosition = 0.0;
         trip_.start.retroCoverLeverOpen = false;
         for (const ScenarioLine& line : v.lines) vesselLine(line);
-        if (!landed_) fail(v.line, "vessel '" + v.name + "' has no STATUS Landed Earth line");
+        if (flying_) return loadFlying(v, refuelOnPad);
+        if (!landed_) fail(v.line, "vessel '" + v.name + "' has no STATUS line (Landed Earth or Orbiting Earth)");
         if (!placed_) fail(v.line, "vessel '" + v.name + "' is landed nowhere: it wants BASE NAME:N or POS LNG LAT");
         if (basePlaced_) {
             const sim::Pad& pad = bases_[static_cast<std::size_t>(trip_.from.base)].pads[static_cast<std::size_t>(trip_.from.pad)];
@@ -72,6 +74,49 @@ public:
     }
 
 private:
+    // A saved flight: the body's state from RPOS, RVEL, AROT and VROT, the nearest pad its
+    // start for the trip's figures.
+    void loadFlying(const ScenarioVessel& v, bool refuelOnPad) {
+        for (const auto& [given, label] : {std::pair{gotRpos_, "RPOS"}, {gotRvel_, "RVEL"}}) {
+            if (!given) fail(v.line, "vessel '" + v.name + "' is in flight (STATUS Orbiting) without its " + label + " line");
+        }
+        trip_.start.landed = false;
+        trip_.start.resumesBody = true;
+        trip_.start.body = resumedBody(flight_);
+        const Eigen::Vector3d& p = trip_.start.body.position_m;
+        trip_.start.longitude = std::atan2(p.y(), p.x());
+        trip_.start.latitude = std::asin(std::clamp(p.z() / p.norm(), -1.0, 1.0));
+        findPad();
+        trip_.fromOnPad = false;
+        trip_.scenario.padTouchdown = false;
+        trip_.scenario.refuelOnPad = refuelOnPad;
+    }
+
+    // LABEL X Y Z.
+    Eigen::Vector3d triple(const ScenarioLine& line, const std::string& rest, const std::string& what) const {
+        const std::vector<std::string> w = words(rest);
+        if (w.size() != 3) fail(line.number, what + " wants three numbers, got '" + rest + "'");
+        return {number(line, w[0], what), number(line, w[1], what), number(line, w[2], what)};
+    }
+
+    // THLEVEL I:L ..., I a thruster of the vessel, L its stored level (beyond 0..1 on the 2016
+    // generation, where increments pile up unlimited).
+    void thrusterLevels(const ScenarioLine& line, const std::string& rest) {
+        const int count = static_cast<int>(vessel_.thrusters.size());
+        trip_.start.thrusterLevels.assign(vessel_.thrusters.size(), 0.0);
+        for (const std::string& item : words(rest)) {
+            const std::size_t colon = item.find(':');
+            const std::optional<long long> index =
+                colon == std::string::npos ? std::nullopt : parseWholeNumber(item.substr(0, colon));
+            if (!index) fail(line.number, "THLEVEL wants THRUSTER:LEVEL items, got '" + item + "'");
+            if (*index < 0 || *index >= count) {
+                fail(line.number, "THLEVEL names thruster " + item.substr(0, colon) + ", the vessel has thrusters 0-" +
+                                      std::to_string(count - 1));
+            }
+            trip_.start.thrusterLevels[static_cast<std::size_t>(*index)] = number(line, item.substr(colon + 1), "THLEVEL's level");
+        }
+    }
+
     [[noreturn]] void fail(int line, const std::string& what) const { throw scenarioError(file_, line, what); }
 
     double number(const ScenarioLine& line, const std::string& text, const std::string& what) const {
@@ -104,6 +149,25 @@ private:
         // The simulated host rests a landed vessel on its touchdown points itself.
         if (label == "ALT") return static_cast<void>(number(line, rest, "ALT"));
         if (label == "PRPLEVEL") return tankLevels(line, rest);
+        if (label == "THLEVEL") return thrusterLevels(line, rest);
+        if (label == "RPOS") {
+            flight_.rpos_m = triple(line, rest, "RPOS");
+            gotRpos_ = true;
+            return;
+        }
+        if (label == "RVEL") {
+            flight_.rvel_mps = triple(line, rest, "RVEL");
+            gotRvel_ = true;
+            return;
+        }
+        if (label == "AROT") {
+            flight_.arot_deg = triple(line, rest, "AROT");
+            return;
+        }
+        if (label == "VROT") {
+            flight_.vrot_degps = triple(line, rest, "VROT");
+            return;
+        }
         if (label == "GEAR") {
             const Lever l = lever(line, rest, "GEAR");
             trip_.start.gearPosition = l.state;
@@ -128,11 +192,12 @@ private:
 
     void status(const ScenarioLine& line, const std::string& rest) {
         const std::vector<std::string> w = words(rest);
-        if (w.size() != 2 || !sameText(w[0], "Landed")) {
-            fail(line.number, "kst fly flies a vessel that starts landed (STATUS Landed Earth), got '" + rest + "'");
+        if (w.size() != 2 || !(sameText(w[0], "Landed") || sameText(w[0], "Orbiting"))) {
+            fail(line.number, "STATUS wants Landed Earth or Orbiting Earth, got '" + rest + "'");
         }
         if (!sameText(w[1], "Earth")) fail(line.number, "the simulated host has only Earth, got '" + w[1] + "'");
-        landed_ = true;
+        landed_ = sameText(w[0], "Landed");
+        flying_ = !landed_;
     }
 
     // BASE NAME:N, N from 1 as the host counts pads in a scenario.
@@ -225,6 +290,8 @@ private:
     sim::VesselSpec& vessel_;
     ScenarioTrip& trip_;
     bool landed_ = false, placed_ = false, basePlaced_ = false;
+    bool flying_ = false, gotRpos_ = false, gotRvel_ = false;
+    SavedFlight flight_;
     double posLng_deg_ = 0.0, posLat_deg_ = 0.0;
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "fly/record.h"
+#include "fly/scenario_save.h"
 #include "sim/earth.h"
 
 namespace kst::tools {
@@ -143,6 +144,7 @@ Trip::Trip(TripSetup setup)
     if (recording_) recording_->moduleLoaded();
     telemetry_ = openOutput(setup_.telemetryPath);
     mfd_ = openOutput(setup_.mfdPath);
+    save_ = openOutput(setup_.savePath);
     if (telemetry_ != nullptr) {
         telemetry_->write("time_s,mode,lat_deg,lng_deg,alt_m,airspeed_mps,ground_speed_mps,vsi_mps,heading_deg,pitch_deg,"
                    "bank_deg,aoa_deg,slip_deg,main,retro,hover,elevator,aileron,speedbrake,trim,propellant_kg,"
@@ -167,7 +169,10 @@ Trip::Trip(TripSetup setup)
     const sim::SimVessel& vessel = sim_->vessel();
     result_.engageMass_kg = vessel.mass();
     result_.engageHoverPropellant_kg = vessel.groupThrusterPropellant(sim::kGroupHover, 0);
-    pilot_.engage(sim_->host(), sim_->vessel(), target);
+    // A saved flight resumed from a scenario flies on as the module's block left it: the pilot
+    // only works the gear.
+    const bool resumed = modesKnown_ && sim_->plugin()->state()->APmasterOnOff == 1;
+    if (!resumed) pilot_.engage(sim_->host(), sim_->vessel(), target);
     result_.coversClosed = pilot_.coversClosed();
     noteEngage();
     record();
@@ -193,6 +198,11 @@ void Trip::noteEngage() {
 Trip::~Trip() = default;
 
 bool Trip::finishRecording(std::string& error) {
+    if (save_ != nullptr && !saved_) {
+        error = "the trip ended at " + telemetryCell(sim_->time(), 1) + " s, before --save-at's time; '" +
+                save_->path() + "' not written";
+        return false;
+    }
     try {
         if (telemetry_ != nullptr) telemetry_->commit();
         if (mfd_ != nullptr) mfd_->commit();
@@ -215,6 +225,17 @@ void Trip::frame() {
     pilot_.act(sim_->time(), sim_->vessel());
     sim_->frame();
     record();
+    saveIfDue();
+}
+
+// Between two frames, as the host saves: the state the next frame starts from.
+void Trip::saveIfDue() {
+    if (save_ == nullptr || saved_ || sim_->time() < setup_.saveAt_s) return;
+    save_->write(savedScenarioText(*sim_, "Saved by kst fly at " + telemetryCell(sim_->time(), 4) + " s: " +
+                                              result_.fromName + " -> " + result_.toName + " pad " +
+                                              std::to_string(result_.toPad + 1) + " (as the MFD counts pads)."));
+    save_->commit();
+    saved_ = true;
 }
 
 double Trip::distanceToPad() const {

@@ -74,6 +74,10 @@ struct TripSetup {
     std::string mfdPath;        // empty: none
     std::string recordPath;     // the trip as a host script; empty: none
     std::string effectsPath;    // what the module did, as `kst replay` logs it; empty: none
+    // A scenario written as the host saves one, at the first frame's end at or after
+    // saveAt_s; empty: none.
+    std::string savePath;
+    double saveAt_s = 0.0;
     bool progress = false;
     TripObserver* observer = nullptr;  // not owned; outlives the trip
 };
@@ -111,6 +115,7 @@ public:
 private:
     void record();
     void noteEngage();
+    void saveIfDue();
     FrameSample sample() const;
     void writeTelemetry();
     void showFrame(const FrameSample& s);
@@ -127,6 +132,8 @@ private:
     FlightRecorder recorder_;
     std::unique_ptr<OutputFile> telemetry_;
     std::unique_ptr<OutputFile> mfd_;
+    std::unique_ptr<OutputFile> save_;
+    bool saved_ = false;
     double padLng_ = 0.0, padLat_ = 0.0, cosPadLat_ = 1.0;
     bool modesKnown_ = false;
     int lastMode_ = -1;
