@@ -78,7 +78,7 @@ private:
     // start for the trip's figures.
     void loadFlying(const ScenarioVessel& v, bool refuelOnPad) {
         for (const auto& [given, label] : {std::pair{gotRpos_, "RPOS"}, {gotRvel_, "RVEL"}}) {
-            if (!given) fail(v.line, "vessel '" + v.name + "' is in flight (STATUS Orbiting) without its " + label + " line");
+            if (!given) fail(statusLine_, "vessel '" + v.name + "' is in flight (STATUS Orbiting) without its " + label + " line");
         }
         trip_.start.landed = false;
         trip_.start.resumesBody = true;
@@ -160,11 +160,12 @@ private:
             gotRvel_ = true;
             return;
         }
-        if (label == "AROT") {
+        // A landed vessel rests level on its gear: its attitude lines are not modelled.
+        if (label == "AROT" && flying_) {
             flight_.arot_deg = triple(line, rest, "AROT");
             return;
         }
-        if (label == "VROT") {
+        if (label == "VROT" && flying_) {
             flight_.vrot_degps = triple(line, rest, "VROT");
             return;
         }
@@ -198,6 +199,7 @@ private:
         if (!sameText(w[1], "Earth")) fail(line.number, "the simulated host has only Earth, got '" + w[1] + "'");
         landed_ = sameText(w[0], "Landed");
         flying_ = !landed_;
+        statusLine_ = line.number;
     }
 
     // BASE NAME:N, N from 1 as the host counts pads in a scenario.
@@ -291,6 +293,7 @@ private:
     ScenarioTrip& trip_;
     bool landed_ = false, placed_ = false, basePlaced_ = false;
     bool flying_ = false, gotRpos_ = false, gotRvel_ = false;
+    int statusLine_ = 0;
     SavedFlight flight_;
     double posLng_deg_ = 0.0, posLat_deg_ = 0.0;
 };
