@@ -97,16 +97,22 @@ def main():
             rows.append((n, name, w, f, job.result()))
     print("#   trip                                          save at  mode  outcome (resumed / whole)"
           "                      touchdown m        sink m/s       flight s            holds")
-    held = 0
+    held = same_count = landed = 0
+    within = [0, 0, 0]
     worst = [0.0, 0.0, 0.0]
     for n, name, w, f, (saved, mode, outcome, td, flight) in rows:
         wtd = touchdown(w)
         same = outcome == w["outcome"]
         d = [abs(td[0] - wtd[0]), abs(td[1] - wtd[1])] if td and wtd else [0.0, 0.0] if not td and not wtd else [float("inf")] * 2
         d.append(abs(flight - w["flight_time_s"]))
-        worst = [max(a, b) for a, b in zip(worst, d)]
-        ok = same and d[0] <= MAX_TOUCHDOWN_M and d[1] <= MAX_SINK_MPS and d[2] <= MAX_FLIGHT_S
+        limits = (MAX_TOUCHDOWN_M, MAX_SINK_MPS, MAX_FLIGHT_S)
+        ok = same and all(x <= m for x, m in zip(d, limits))
         held += ok
+        same_count += same
+        if same and outcome == "landed on the pad":
+            landed += 1
+            within = [c + (x <= m) for c, x, m in zip(within, d, limits)]
+            worst = [max(a, b) for a, b in zip(worst, d)]
         why = [] if ok else [what for what, bad in (("outcome", not same), ("touchdown", d[0] > MAX_TOUCHDOWN_M),
                                                      ("sink", d[1] > MAX_SINK_MPS), ("flight time", d[2] > MAX_FLIGHT_S)) if bad]
         td_cell = lambda t, i: f"{t[i]:.2f}" if t else "-"
@@ -114,8 +120,10 @@ def main():
               f"  {td_cell(td, 0):>6} / {td_cell(wtd, 0):<6}  {td_cell(td, 1):>5} / {td_cell(wtd, 1):<5}"
               f"  {flight:7.1f} / {w['flight_time_s']:<7.1f}  {'yes' if ok else 'no: ' + ', '.join(why)}")
     print(f"{held} of {len(rows)} resumed trips hold (same outcome, touchdown within {MAX_TOUCHDOWN_M:g} m and "
-          f"{MAX_SINK_MPS:g} m/s, flight time within {MAX_FLIGHT_S:g} s); largest differences: touchdown "
-          f"{worst[0]:.2f} m, sink {worst[1]:.3f} m/s, flight time {worst[2]:.1f} s")
+          f"{MAX_SINK_MPS:g} m/s, flight time within {MAX_FLIGHT_S:g} s); {same_count} of {len(rows)} have the same outcome.")
+    print(f"Of the {landed} that land on the pad both times: touchdown within {MAX_TOUCHDOWN_M:g} m {within[0]}, sink rate "
+          f"within {MAX_SINK_MPS:g} m/s {within[1]}, flight time within {MAX_FLIGHT_S:g} s {within[2]}; largest differences "
+          f"{worst[0]:.2f} m, {worst[1]:.3f} m/s, {worst[2]:.1f} s.")
 
 
 main()
