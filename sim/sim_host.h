@@ -29,6 +29,13 @@ public:
     // The surface one redraw of `display` is handed; `own` is the host's.
     virtual host::Surface& surface(int display, host::Surface& own) = 0;
     virtual void displayOpened(int display, int width_px, int height_px, bool instance) = 0;
+    // A scenario load's parts, after each: the module's block (the lines after BEGIN_KST, up
+    // to and with END) and a display mode's own lines (after MODE, up to and with END_MFD).
+    virtual void moduleBlockLoaded(const std::vector<std::string>& /*lines*/) {}
+    virtual void displayLinesLoaded(int /*display*/, const std::vector<std::string>& /*lines*/) {}
+    // Around a scenario save's parts: the module's block (display -1) or a display's lines.
+    virtual void scenarioSaving(int /*display*/) {}
+    virtual void scenarioSaved(int /*display*/) {}
     virtual void keyPressed(int display, unsigned key, bool consumed) = 0;
     virtual void buttonPressed(int display, int button, bool consumed) = 0;  // a left press
     virtual void displayRedrawn(int display) = 0;

@@ -50,7 +50,7 @@ Simulation::Simulation(const SimulationConfig& config)
     if (config.loadModule) {
         plugin_ = std::make_unique<Plugin>(config.pluginPath);
         plugin_->init();
-        loadScenario(config.scenario);
+        if (!config.deferScenarioLoad) loadScenario(config.scenario);
     }
 }
 
@@ -73,12 +73,14 @@ void Simulation::loadScenario(const ScenarioStart& scenario) {
         std::vector<std::string> block = scenario.moduleState;
         block.push_back("END");
         loadModuleBlock(block);
+        if (interposer_ != nullptr) interposer_->moduleBlockLoaded(block);
     }
     for (const DisplayStart& d : scenario.displays) {
         if (!host_.openDisplayNamed(d.display, d.mode)) continue;
         std::vector<std::string> lines = d.statusLines;
         lines.push_back("END_MFD");
         host_.loadDisplayLines(d.display, lines);
+        if (interposer_ != nullptr) interposer_->displayLinesLoaded(d.display, lines);
     }
 }
 
@@ -135,7 +137,9 @@ namespace kst::sim {
 
 std::vector<std::string> Simulation::saveModuleBlock() {
     ScenarioLines file;
+    if (interposer_ != nullptr) interposer_->scenarioSaving(-1);
     if (plugin_) plugin_->saveState(&file);
+    if (interposer_ != nullptr) interposer_->scenarioSaved(-1);
     return file.written;
 }
 
@@ -147,6 +151,13 @@ void Simulation::restartModule() {
     for (int mode = 1; mode <= kNavHoldAltitude; ++mode) vessel_->deactivateNavmode(mode);
     plugin_ = std::make_unique<Plugin>(pluginPath_);
     plugin_->init();
+}
+
+std::vector<std::string> Simulation::saveDisplayLines(int display) {
+    if (interposer_ != nullptr) interposer_->scenarioSaving(display);
+    std::vector<std::string> lines = host_.saveDisplayLines(display);
+    if (interposer_ != nullptr) interposer_->scenarioSaved(display);
+    return lines;
 }
 
 void Simulation::loadModuleBlock(const std::vector<std::string>& lines) {

@@ -55,6 +55,9 @@ struct SimulationConfig {
     bool loadModule = true;
     Interposer* interposer = nullptr;  // stands between the module and the host; not owned
     ScenarioStart scenario;
+    // The scenario's module block and display lines are handed over by loadScenario, called
+    // by the caller, not by the constructor (a recorder first writes its record's header).
+    bool deferScenarioLoad = false;
 };
 
 class Simulation {
@@ -87,6 +90,8 @@ public:
     // END (a block the file cuts off ends without it), and again after each later BEGIN_KST
     // among them, as the host reads on through a file. Without the module, nothing.
     std::vector<std::string> saveModuleBlock();
+    // A display's mode's own lines, as a save writes them after `MODE KST`.
+    std::vector<std::string> saveDisplayLines(int display);
     void loadModuleBlock(const std::vector<std::string>& lines);
     // The module unloaded and loaded afresh with the vessel as it is, as when a pilot quits and
     // loads the scenario saved at this moment (with the vessel's state unrounded): the
@@ -94,8 +99,10 @@ public:
     // with an interposer.
     void restartModule();
 
-private:
+    // The scenario's load after the vessels exist: the module's block, then the displays.
     void loadScenario(const ScenarioStart& scenario);
+
+private:
     bool onAPad() const;
 
     SimHost host_;

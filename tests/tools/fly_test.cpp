@@ -519,7 +519,7 @@ TEST_F(Fly, ScenarioOptionsThatDoNothingAreRefused) {
     std::ofstream(scenario) << kHopScenario;
     const std::string with = " --scenario " + scenario.string();
     for (const std::string& args : {"--from Kourou" + with, "--heading 10" + with, "--propellant 0:1" + with,
-                                    "--airborne 28,-80,1000,90,200" + with, "--record r.jsonl" + with}) {
+                                    "--airborne 28,-80,1000,90,200" + with}) {
         expectRefused({args.c_str(), args.substr(0, args.find(' ')).c_str()});
     }
     expectRefused({"--refuel-on-pad off", "--refuel-on-pad does nothing without --scenario"});

@@ -83,11 +83,6 @@ void checkTripsOptions(const CLI::App& fly) {
 }
 
 void checkOneTripOptions(const CLI::App& fly, const TripArgs& a, const Outputs& out) {
-    // The record does not carry the scenario's load calls yet: its replay would start the
-    // module without the scenario's lines.
-    if (!a.scenario.empty() && (!out.record.empty() || !out.effects.empty())) {
-        throw std::runtime_error("--record and --effects do not carry a scenario's lines yet: fly it without them");
-    }
     if (!a.airborne.empty() && fly.count("--from") > 0) {
         throw std::runtime_error("--from does nothing with --airborne (the trip starts in flight)");
     }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "fly/record_sound.h"
 #include "fly/record_state.h"
 #include "replay/replay_output.h"
@@ -56,6 +58,33 @@ void ScriptRecorder::displayOpened(int display, int width_px, int height_px, boo
                  ",\"height\":" + std::to_string(height_px) + "}");
     s.afterAction("{\"at\": " + std::to_string(s.line) + ", \"open\": " + std::to_string(display) +
                   ", \"instance\": " + (instance ? "true" : "false") + "}");
+}
+
+// A scenario's load as the script host's "load" and "loadMfd" lines.
+void ScriptRecorder::moduleBlockLoaded(const std::vector<std::string>& lines) {
+    State& s = *state_;
+    s.beforeAction();
+    s.actionLine(nlohmann::json{{"load", lines}}.dump());
+    s.afterAction("");
+}
+
+void ScriptRecorder::displayLinesLoaded(int display, const std::vector<std::string>& lines) {
+    State& s = *state_;
+    s.beforeAction();
+    s.actionLine(nlohmann::json{{"loadMfd", display}, {"lines", lines}}.dump());
+    s.afterAction("");
+}
+
+// A scenario save as the script host's "save" (the module's block) and "saveMfd" lines; the
+// lines written are logged as the script host logs them, with the display's id.
+void ScriptRecorder::scenarioSaving(int display) { state_->savingDisplay = display; }
+
+void ScriptRecorder::scenarioSaved(int display) {
+    State& s = *state_;
+    s.beforeAction();
+    s.actionLine(display < 0 ? std::string("{\"save\":true}") : "{\"saveMfd\":" + std::to_string(display) + "}");
+    s.afterAction("");
+    s.savingDisplay = -1;
 }
 
 namespace {

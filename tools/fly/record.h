@@ -49,6 +49,10 @@ public:
     host::Vessel& moduleVessel() override;
     host::Surface& surface(int display, host::Surface& own) override;
     void displayOpened(int display, int width_px, int height_px, bool instance) override;
+    void moduleBlockLoaded(const std::vector<std::string>& lines) override;
+    void displayLinesLoaded(int display, const std::vector<std::string>& lines) override;
+    void scenarioSaving(int display) override;
+    void scenarioSaved(int display) override;
     void keyPressed(int display, unsigned key, bool consumed) override;
     void buttonPressed(int display, int button, bool consumed) override;
     void displayRedrawn(int display) override;

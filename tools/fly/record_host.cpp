@@ -161,9 +161,28 @@ bool RecordingHost::unregisterMfdMode(int modeId) {
 
 const host::LoadedModules& RecordingHost::loadedModules() { return s_.modules; }
 
-void RecordingHost::writeScenarioLine(void* scenario, const char* line) { s_.host->writeScenarioLine(scenario, line); }
+void RecordingHost::writeScenarioLine(void* scenario, const char* line) {
+    if (s_.logging && line != nullptr) {
+        Call call;
+        call.call = "oapiWriteLine";
+        call.args = {std::string(line)};
+        if (s_.savingDisplay >= 0) call.mfd = s_.savingDisplay;
+        s_.log(std::move(call));
+    }
+    s_.host->writeScenarioLine(scenario, line);
+}
+
 const char* RecordingHost::readScenarioLine(void* scenario) { return s_.host->readScenarioLine(scenario); }
-void RecordingHost::writeLog(const char* line) { s_.host->writeLog(line); }
+
+void RecordingHost::writeLog(const char* line) {
+    if (s_.logging) {
+        Call call;
+        call.call = "oapiWriteLog";
+        call.args = {std::string(line != nullptr ? line : "")};
+        s_.log(std::move(call));
+    }
+    s_.host->writeLog(line);
+}
 
 // The script host answers the figure its `timeAccel` lines gave, which are every change.
 double RecordingHost::timeAcceleration() { return s_.host->timeAcceleration(); }

@@ -69,6 +69,7 @@ struct ScriptRecorder::State {
     bool logging = false;
     long line = 0;        // lines of the record so far
     long action = 0;      // actions so far; the load is action 0
+    int savingDisplay = -1;  // in a save of a display's lines: its id
 
     sim::SimHost* host = nullptr;
     sim::SimVessel* vessel = nullptr;

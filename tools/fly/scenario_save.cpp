@@ -81,7 +81,7 @@ std::string savedScenarioText(sim::Simulation& sim, const std::string& descripti
     for (int display = 0; display < 2; ++display) {
         if (!sim.host().displayOpen(display)) continue;
         out += std::string("BEGIN_MFD ") + kDisplayNames[display] + "\n  TYPE User\n  MODE " + kModeName + "\n";
-        for (const std::string& line : sim.host().saveDisplayLines(display)) out += line + "\n";
+        for (const std::string& line : sim.saveDisplayLines(display)) out += line + "\n";
         out += "END_MFD\n\n";
     }
     out += "BEGIN_SHIPS\n" + vesselBlock(sim) + "END_SHIPS\n";

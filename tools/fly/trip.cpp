@@ -133,15 +133,17 @@ Trip::Trip(TripSetup setup)
     if (setup_.xrsound) config.xrsoundAutopilotsOffAbove = kXrsoundAutopilotsOffAbove;
     config.hostGeneration = setup_.host;
     config.scenario = setup_.scenario;
+    config.deferScenarioLoad = true;
     if (!setup_.recordPath.empty() || !setup_.effectsPath.empty()) {
         recording_ = std::make_unique<ScriptRecorder>(RecordSetup{
             setup_.recordPath, setup_.effectsPath,
-            "kst fly: " + result_.fromName + (setup_.airborne ? "" : " pad " + std::to_string(result_.fromPad)) +
+            "kst fly: " + result_.fromName + (setup_.airborne || result_.fromPad < 0 ? "" : " pad " + std::to_string(result_.fromPad)) +
                 " -> " + result_.toName + " pad " + std::to_string(result_.toPad)});
         config.interposer = recording_.get();
     }
     sim_ = std::make_unique<sim::Simulation>(config);
     if (recording_) recording_->moduleLoaded();
+    sim_->loadScenario(setup_.scenario);
     telemetry_ = openOutput(setup_.telemetryPath);
     mfd_ = openOutput(setup_.mfdPath);
     save_ = openOutput(setup_.savePath);
