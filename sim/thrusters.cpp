@@ -137,16 +137,22 @@ double Thrusters::maxThrustAt(int thruster, double ambientPressure_Pa) const {
 
 ThrustOutput Thrusters::step(const ThrustInput& in) {
     ThrustOutput out;
-    const std::vector<double>& tanks = *in.tankMass_kg;
-    for (std::size_t i = 0; i < permanent_.size(); ++i) {
-        const ThrusterSpec& t = spec_.thrusters[i];
-        double e = clamp01(permanent_[i] + override_[i]);
-        override_[i] = 0.0;
+    const double* tanks = in.tankMass_kg->data();
+    // The arrays held in locals: the stores below would otherwise reload them every turn.
+    const ThrusterSpec* specs = spec_.thrusters.data();
+    double* permanent = permanent_.data();
+    double* override = override_.data();
+    double* effective = effective_.data();
+    const std::size_t count = permanent_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const ThrusterSpec& t = specs[i];
+        double e = clamp01(permanent[i] + override[i]);
+        override[i] = 0.0;
         if (tanks[t.tank] <= 0.0) {
             e = 0.0;
-            permanent_[i] = 0.0;
+            permanent[i] = 0.0;
         }
-        effective_[i] = e;
+        effective[i] = e;
         if (e <= 0.0) continue;
         out.anyThrust = true;
         const double vacuumThrust = e * t.maxThrust_N;
