@@ -37,6 +37,9 @@ def trips(path):
         words = shlex.split(line, comments=True)
         if len(words) < 2 or words[0] == "airborne" or "--airborne" in words:
             continue
+        if words[0].startswith("--"):  # a scenario's trip names no FROM and TO
+            yield line.strip(), words
+            continue
         yield line.strip(), ["--from", words[0], "--to", words[1]] + words[2:]
 
 

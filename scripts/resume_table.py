@@ -25,8 +25,8 @@ def trips():
     base = os.path.dirname(os.path.abspath(TRIPS))
     for line in open(TRIPS):
         words = shlex.split(line, comments=True)
-        if not words:
-            continue
+        if not words or words[0].startswith("--"):
+            continue  # a trip of --scenario starts from a scenario already: the bench's are never engaged
         start, to, options = words[0], words[1], words[2:]
         for i, w in enumerate(options):
             if w in ("--vessel", "--world") and i + 1 < len(options):
