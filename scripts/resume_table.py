@@ -22,17 +22,23 @@ START_OPTIONS = {"--from", "--to", "--airborne", "--heading", "--propellant", "-
 
 
 def trips():
+    """(row in the trips file, name, arguments) of each trip that starts from a place."""
     base = os.path.dirname(os.path.abspath(TRIPS))
+    row = 0
     for line in open(TRIPS):
         words = shlex.split(line, comments=True)
-        if not words or words[0].startswith("--"):
+        if not words:
+            continue
+        row += 1
+        if words[0].startswith("--"):
             continue  # a trip of --scenario starts from a scenario already: the bench's are never engaged
         start, to, options = words[0], words[1], words[2:]
+        name = f"{start} -> {to}" + (" " + " ".join(options) if options else "")  # paths as the file writes them
         for i, w in enumerate(options):
             if w in ("--vessel", "--world") and i + 1 < len(options):
                 options[i + 1] = os.path.normpath(os.path.join(base, options[i + 1]))
         args = ([] if start == "airborne" else ["--from", start]) + ["--to", to] + options
-        yield f"{start} -> {to}" + (" " + " ".join(options) if options else ""), args
+        yield row, name, args
 
 
 def fly(args):
@@ -86,9 +92,9 @@ def main():
     rows = []
     with tempfile.TemporaryDirectory() as folder, concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
         listed = list(trips())
-        whole = list(pool.map(lambda t: fly(t[1] + EXTRA), listed))
+        whole = list(pool.map(lambda t: fly(t[2] + EXTRA), listed))
         jobs = []
-        for n, ((name, args), w) in enumerate(zip(listed, whole)):
+        for (n, name, args), w in zip(listed, whole):
             liftoff = (w["touchdown"]["time_s"] if w.get("touchdown") else w["sim_time_s"]) - w["flight_time_s"]
             for f in FRACTIONS:
                 at = liftoff + f * w["flight_time_s"]
@@ -116,7 +122,7 @@ def main():
         why = [] if ok else [what for what, bad in (("outcome", not same), ("touchdown", d[0] > MAX_TOUCHDOWN_M),
                                                      ("sink", d[1] > MAX_SINK_MPS), ("flight time", d[2] > MAX_FLIGHT_S)) if bad]
         td_cell = lambda t, i: f"{t[i]:.2f}" if t else "-"
-        print(f"{n + 1:<3} {name[:45]:<45} {saved:7.1f} {mode:>5}  {outcome[:20]:<20} / {w['outcome'][:20]:<20}"
+        print(f"{n:<3} {name[:45]:<45} {saved:7.1f} {mode:>5}  {outcome[:20]:<20} / {w['outcome'][:20]:<20}"
               f"  {td_cell(td, 0):>6} / {td_cell(wtd, 0):<6}  {td_cell(td, 1):>5} / {td_cell(wtd, 1):<5}"
               f"  {flight:7.1f} / {w['flight_time_s']:<7.1f}  {'yes' if ok else 'no: ' + ', '.join(why)}")
     print(f"{held} of {len(rows)} resumed trips hold (same outcome, touchdown within {MAX_TOUCHDOWN_M:g} m and "
