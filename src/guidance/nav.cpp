@@ -1,6 +1,8 @@
 #include "guidance/nav.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "guidance/commands.h"
@@ -36,6 +38,28 @@ void lookUpBaseAndPad(host::Vessel& vessel, int baseticker, int padticker, NavSn
     nav.padLat = lat;
 }
 
+// The bearing is worked out about twice a frame (mode and status page) from the same
+// latitudes and longitude difference, and the pad's latitude changes only with the
+// selection: each argument keeps its last sine and cosine, keyed on its exact bits (so -0
+// and 0 differ). Plain statics, like the module's state: the host calls it from one thread.
+struct SineCosineMemo {
+    std::uint64_t bits = 0;
+    double sine = 0.0;
+    double cosine = 0.0;
+    bool used = false;
+
+    void update(double angle) {
+        const auto angleBits = std::bit_cast<std::uint64_t>(angle);
+        if (used && angleBits == bits) return;
+        sine = std::sin(angle);
+        cosine = std::cos(angle);
+        bits = angleBits;
+        used = true;
+    }
+};
+
+SineCosineMemo padLatitudeTrig, vesselLatitudeTrig, longitudeDifferenceTrig;
+
 void yaw(host::Vessel& vessel, double level) { cmd::setAttitudeRotLevel(vessel, kYawAxis, level); }
 
 }  // namespace
@@ -69,9 +93,14 @@ NavSnapshot takeNavSnapshot(host::Vessel& vessel, int baseticker, int padticker)
 
 double bearingToPad(double vesselLng, double vesselLat, double padLng, double padLat) {
     const double d = vesselLng - padLng;
-    const double y = std::cos(padLat) * std::sin(d);
-    const double x = (std::cos(vesselLat) * std::sin(padLat)) -
-                     std::cos(d) * (std::sin(vesselLat) * std::cos(padLat));
+    padLatitudeTrig.update(padLat);
+    vesselLatitudeTrig.update(vesselLat);
+    longitudeDifferenceTrig.update(d);
+    const SineCosineMemo& pad = padLatitudeTrig;
+    const SineCosineMemo& vessel = vesselLatitudeTrig;
+    const SineCosineMemo& diff = longitudeDifferenceTrig;
+    const double y = pad.cosine * diff.sine;
+    const double x = (vessel.cosine * pad.sine) - diff.cosine * (vessel.sine * pad.cosine);
     double a = std::atan2(y, x) * kDegPerRad;
     // d runs vessel minus pad, so atan2 gives the course negated; fold it into 0..360.
     if (a > 0) a = 360 - a;
