@@ -48,6 +48,32 @@ TEST(Bearing, AgreesWithTheGreatCircleAzimuthOverASpreadOfPositions) {
     }
 }
 
+// The bearing keeps the last sines and cosines of its arguments: a sequence that changes one
+// argument at a time (and a zero's sign, which atan2 tells apart) must give, bit for bit, the
+// figures of working every sine and cosine out afresh.
+TEST(Bearing, RepeatedArgumentsGiveTheFreshFiguresBitForBit) {
+    const auto fresh = [](double vLng, double vLat, double pLng, double pLat) {
+        const double d = vLng - pLng;
+        const double y = std::cos(pLat) * std::sin(d);
+        const double x = std::cos(vLat) * std::sin(pLat) - std::cos(d) * (std::sin(vLat) * std::cos(pLat));
+        double a = std::atan2(y, x) * kDegPerRad;
+        if (a > 0) a = 360 - a;
+        if (a < 0) a = -a;
+        return a;
+    };
+    const struct { double vLng, vLat, pLng, pLat; } calls[] = {
+        {0.3, 0.4, 0.2, -0.1}, {0.3, 0.4, 0.2, -0.1}, {0.31, 0.4, 0.2, -0.1}, {0.31, 0.41, 0.2, -0.1},
+        {0.31, 0.41, 0.2, 0.5},  {0.3, 0.4, 0.2, -0.1}, {0.0, 0.0, -0.0, 0.0},  {0.0, 0.0, -0.0, -0.0},
+        {-0.0, -0.0, 0.0, 0.0},  {0.0, -0.0, 0.0, -0.0},
+    };
+    for (const auto& c : calls) {
+        const double got = bearingToPad(c.vLng, c.vLat, c.pLng, c.pLat);
+        const double want = fresh(c.vLng, c.vLat, c.pLng, c.pLat);
+        EXPECT_EQ(std::signbit(got), std::signbit(want));
+        EXPECT_EQ(got, want) << c.vLng << "," << c.vLat << " to " << c.pLng << "," << c.pLat;
+    }
+}
+
 TEST(Bearing, CardinalDirectionsAndTheFoldAroundNorth) {
     const struct { const char* name; double vLng, vLat, pLng, pLat, expected; } cases[] = {
         {"north on the meridian", 10, 40, 10, 41, 0},
