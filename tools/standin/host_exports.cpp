@@ -160,11 +160,8 @@ NAVHANDLE oapiGetBasePadNav(OBJHANDLE hBase, DWORD pad) {
 float oapiGetNavFreq(NAVHANDLE hNav) { return standin::answers()->navFrequency(hNav); }
 DWORD oapiGetNavChannel(NAVHANDLE hNav) { return static_cast<DWORD>(standin::answers()->navChannel(hNav)); }
 double oapiGetSimTime() { return standin::answers()->simTime(); }
-// The stand-in keeps the time acceleration itself: the trips it flies run at 1 unless the
-// module sets it, and a script's `timeAccel` lines do not reach it.
-static double standinTimeAcceleration = 1.0;
-double oapiGetTimeAcceleration() { return standinTimeAcceleration; }
-void oapiSetTimeAcceleration(double warp) { standinTimeAcceleration = warp; }
+double oapiGetTimeAcceleration() { return standin::answers()->timeAcceleration(); }
+void oapiSetTimeAcceleration(double warp) { standin::answers()->setTimeAcceleration(warp); }
 VESSEL* oapiGetFocusInterface() { return static_cast<VESSEL*>(standin::answers()->focusVessel()); }
 OBJHANDLE oapiGetFocusObject() { return standin::answers()->focusObject(); }
 BOOL oapiGetHeading(OBJHANDLE hObj, double* heading) { return standin::answers()->heading(hObj, heading); }

@@ -30,7 +30,9 @@ using RecordFn = void (*)(kst::AutopilotState*, int*, int*);
 using ViewportOpenFn = void (*)(HWND, DWORD, DWORD, BOOL);
 using ViewportCloseFn = void (*)();
 using ScenarioFn = void (*)(FILEHANDLE);
+using TimeAccFn = void (*)(double, double);
 StepFn preStep = nullptr;
+TimeAccFn timeAccChanged = nullptr;
 ScenarioFn saveState = nullptr;
 ScenarioFn loadState = nullptr;
 RecordFn readRecord = nullptr;
@@ -63,6 +65,7 @@ int loadPlugin(const char* path) {
     simulationEnds = entry<ViewportCloseFn>(plugin, "opcCloseRenderViewport");
     saveState = entry<ScenarioFn>(plugin, "opcSaveState");
     loadState = entry<ScenarioFn>(plugin, "opcLoadState");
+    timeAccChanged = entry<TimeAccFn>(plugin, "opcTimeAccChanged");
     return redirectImports(plugin) ? 1 : 0;
 }
 
@@ -74,6 +77,11 @@ void unloadPlugin() {
     readRecord = nullptr;
     saveState = nullptr;
     loadState = nullptr;
+    timeAccChanged = nullptr;
+}
+
+void changeTimeAcceleration(double newWarp, double oldWarp) {
+    if (timeAccChanged) timeAccChanged(newWarp, oldWarp);
 }
 
 void step(double simt, double simdt, double mjd) {
@@ -208,6 +216,7 @@ KstStandinHost pluginSide() {
     side.loadState = &loadScenario;
     side.writeStatus = &writeStatus;
     side.readStatus = &readStatus;
+    side.timeAccChanged = &changeTimeAcceleration;
     return side;
 }
 

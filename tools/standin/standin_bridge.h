@@ -90,6 +90,10 @@ struct KstScriptedHost {
     void (*writeLine)(void* scenario, const char* line);
     const char* (*readLine)(void* scenario);
     void (*writeLog)(const char* line);
+
+    /* The host's time acceleration: the figure it answers, and the module's change to it. */
+    double (*timeAcceleration)(void);
+    void (*setTimeAcceleration)(double factor);
 };
 
 
@@ -130,6 +134,8 @@ struct KstStandinHost {
     void (*loadState)(void* scenario);
     void (*writeStatus)(void* mfd, void* scenario);
     void (*readStatus)(void* mfd, void* scenario);
+    /* The pilot changed the time acceleration: the plug-in's opcTimeAccChanged. */
+    void (*timeAccChanged)(double newWarp, double oldWarp);
 };
 
 /* kst_script.dll's one export: runs the command line, returns the exit status. */

@@ -253,6 +253,8 @@ KstScriptedHost answers() {
     a.writeLine = [](void* scenario, const char* line) { installed->writeScenarioLine(scenario, line); };
     a.readLine = [](void* scenario) { return installed->readScenarioLine(scenario); };
     a.writeLog = [](const char* line) { installed->writeLog(line); };
+    a.timeAcceleration = [] { return installed->timeAcceleration(); };
+    a.setTimeAcceleration = [](double factor) { installed->setTimeAcceleration(factor); };
     return a;
 }
 
@@ -300,9 +302,10 @@ void opcDLLExit(void*) {
 }
 void opcOpenRenderViewport(void*, unsigned long, unsigned long, int) { kst::standin::standin->simulationStart(); }
 void opcCloseRenderViewport() { kst::standin::standin->simulationEnd(); }
-// The stand-in keeps its own time acceleration (1 unless the module sets it): a script's
-// `timeAccel` lines do not reach the module in KST.dll.
-void opcTimeAccChanged(double, double) {}
+void opcTimeAccChanged(double newWarp, double oldWarp) {
+    kst::standin::standin->timeAccChanged(newWarp, oldWarp);
+    kst::standin::syncRecord();
+}
 void opcTimestep(double simt, double simdt, double mjd) {
     kst::standin::standin->preStep(simt, simdt, mjd);
     kst::standin::syncRecord();
