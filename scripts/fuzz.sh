@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, the fuzz preset) and runs each for a share of SECONDS
-# (default 90): the host-script reader gets two fifths, the vessel and world file readers and
-# the module's scenario block reader a fifth each. Seeds come from examples/ and fuzz/corpus/; what a run finds is kept in build/fuzz/corpus
+# (default 90): the host-script reader gets a third, the vessel, world and scenario file
+# readers and the module's scenario block reader a sixth each. Seeds come from examples/ and fuzz/corpus/; what a run finds is kept in build/fuzz/corpus
 # for the next run, and a failing input in build/fuzz/artifacts. Exit status 1 on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ fi
 scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" \
-  --target replay_script_fuzz vessel_file_fuzz world_file_fuzz saved_block_fuzz
+  --target replay_script_fuzz vessel_file_fuzz world_file_fuzz scenario_file_fuzz saved_block_fuzz
 bin=build/fuzz/fuzz
 mkdir -p build/fuzz/artifacts
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
@@ -32,8 +32,9 @@ run() {  # NAME SECONDS SEED_DIR
     status=1
   fi
 }
-run replay_script_fuzz $((seconds * 2 / 5)) examples
-run vessel_file_fuzz $((seconds / 5)) fuzz/corpus/vessel
-run world_file_fuzz $((seconds / 5)) fuzz/corpus/world
-run saved_block_fuzz $((seconds / 5)) fuzz/corpus/saved_block
+run replay_script_fuzz $((seconds / 3)) examples
+run vessel_file_fuzz $((seconds / 6)) fuzz/corpus/vessel
+run world_file_fuzz $((seconds / 6)) fuzz/corpus/world
+run scenario_file_fuzz $((seconds / 6)) fuzz/corpus/scenario
+run saved_block_fuzz $((seconds / 6)) fuzz/corpus/saved_block
 exit $status

@@ -49,9 +49,7 @@ class Reader {
 public:
     explicit Reader(const std::string& path) { file_.path = path; }
 
-    ScenarioFile read() {
-        std::ifstream in;
-        openInput(in, file_.path, "scenario file");
+    ScenarioFile read(std::istream& in) {
         std::string text;
         for (int number = 1;; ++number) {
             try {
@@ -217,6 +215,12 @@ std::runtime_error scenarioError(const ScenarioFile& file, int line, const std::
     return std::runtime_error(file.path + ":" + std::to_string(line) + ": " + what);
 }
 
-ScenarioFile readScenarioFile(const std::string& path) { return Reader(path).read(); }
+ScenarioFile readScenario(std::istream& in, const std::string& path) { return Reader(path).read(in); }
+
+ScenarioFile readScenarioFile(const std::string& path) {
+    std::ifstream in;
+    openInput(in, path, "scenario file");
+    return readScenario(in, path);
+}
 
 }  // namespace kst::tools

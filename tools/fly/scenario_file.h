@@ -4,6 +4,7 @@
 // and a plug-in's block go to the module as they stand.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,8 @@ struct ScenarioFile {
 // Reads the file; throws std::runtime_error "FILE:LINE: ..." for a block left open, a
 // date or focus line that does not parse, or a vessel line that is not NAME:CLASS.
 ScenarioFile readScenarioFile(const std::string& path);
+// The same for a file already open; `path` names it in the errors.
+ScenarioFile readScenario(std::istream& in, const std::string& path);
 
 // A line's first word and what follows it, blanks around each dropped.
 std::pair<std::string, std::string> scenarioLabel(const std::string& line);
