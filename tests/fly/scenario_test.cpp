@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "fly/scenario_file.h"
+#include "fly/report.h"
 #include "fly/scenario_trip.h"
 #include "fly/trip.h"
 #include "fly/trip_args.h"
@@ -233,6 +235,22 @@ TEST_F(Scenario, PilotEngagesOnTheDisplayTheScenarioOpens) {
     EXPECT_EQ(state->padticker, 1);
     trip.frame();
     EXPECT_EQ(state->APmasterOnOff, 1);
+}
+
+// What the module says of a block it will not take reaches the trip's summary: the pilot of
+// a resumed trip learns why the autopilot is off.
+TEST_F(Scenario, SummaryShowsTheModulesLogLines) {
+    std::string text = scenarioText(kOnPadByPos);
+    text.replace(text.find("VERSION 1"), 9, "VERSION 1\r\n  APmasterOnOff 1");
+    TripSetup s = setup(text);
+    s.timeLimit_s = 1.0;
+    Trip trip(s);
+    const TripResult r = trip.run();
+    ASSERT_EQ(r.hostLog.size(), 1u);
+    std::ostringstream summary;
+    printSummary(summary, r);
+    EXPECT_NE(summary.str().find("Host log:\n  " + r.hostLog[0] + "\n"), std::string::npos) << summary.str();
+    EXPECT_EQ(summaryJson(r)["host_log"][0], r.hostLog[0]);
 }
 
 }  // namespace

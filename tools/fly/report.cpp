@@ -238,6 +238,9 @@ void printSummary(std::ostream& out, const TripResult& r) {
         out << "\n  " << format("%9.1f s  ", a.time_s) << a.file << " (slot " << a.slot << ")";
     }
     out << "\n";
+    // A scenario block the module would not fly says so only in the host's log.
+    if (!r.hostLog.empty()) out << "Host log:\n";
+    for (const std::string& line : r.hostLog) out << "  " << line << "\n";
 }
 
 nlohmann::json summaryJson(const TripResult& r) {
@@ -274,6 +277,7 @@ nlohmann::json summaryJson(const TripResult& r) {
     for (const Announcement& a : r.announcements) {
         j["announcements"].push_back({{"time_s", a.time_s}, {"slot", a.slot}, {"file", a.file}});
     }
+    if (!r.hostLog.empty()) j["host_log"] = r.hostLog;
     // Figures that were not finite numbers are named here rather than written as null.
     if (!notFinite.empty()) j["not_finite"] = notFinite;
     return j;

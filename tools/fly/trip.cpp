@@ -372,6 +372,7 @@ TripResult Trip::result() {
     r.rangeTrip_km = result_.rangeTrip_km;
     if (refusedAt_s_ >= 0) r.outcome = Outcome::NotEngaged;
     r.coversClosed = result_.coversClosed;
+    r.hostLog = sim_->host().logLines();
     r.wallTime_s = wallSeconds() - wallStart_s_;
     const sim::SoundAddon& sound = sim::SoundAddon::instance();
     const sim::SoundEvent* events = sound.events();

@@ -78,6 +78,7 @@ struct TripResult {
     bool rangeWarning = false;              // the load's range plainly short of the trip
     double range_km = 0.0;                  // with the warning: the range, and the trip it is short of
     double rangeTrip_km = 0.0;
+    std::vector<std::string> hostLog;       // the lines the module wrote into the host's log
 };
 
 }  // namespace kst::tools
