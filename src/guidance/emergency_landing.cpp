@@ -5,6 +5,7 @@
 #include "guidance/driver.h"
 #include "guidance/modes.h"
 #include "guidance/nav.h"
+#include "guidance/time_accel_guard.h"
 #include "state/autopilot_state.h"
 
 namespace kst {
@@ -165,7 +166,14 @@ void glidingFrame(host::Vessel& vessel, const NavSnapshot& nav) {
 
 }  // namespace
 
+// The emergency landing's sink-rate, hover and flare laws act once a frame. Entered with hover
+// propellant left, its touchdown comes 13-18 % harder at 2x than at 1x, 45 % at 3x and nearly
+// three times as hard at 10x; gliding without it, the same to 30x; at 100x the simulation
+// diverges within 20 s in every case flown. Held at real time.
+constexpr double kEmergencyLandingMaxTimeAccel = 1.0;
+
 void runEmergencyLanding(host::Vessel& vessel) {
+    limitTimeAcceleration(kEmergencyLandingMaxTimeAccel);
     const NavSnapshot nav = takeNavSnapshot(vessel, autopilot.baseticker, autopilot.padticker);
     if (vessel.propellantMass() > kOutOfFuel_kg) {
         poweredFrame(vessel, nav);

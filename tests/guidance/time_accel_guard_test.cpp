@@ -15,23 +15,23 @@ std::vector<double> setsOf(const replay::ScriptHost& host) {
 TEST_F(ModeTest, GuardedModesLowerTheTimeAccelerationToTheirLimitAndNeverRaiseIt) {
     struct Case {
         int mode;
-        double limit;  // 0: no guard
+        double limit;
     };
     for (const Case c : {Case{kLiftoff, 30}, Case{kTurnToBase, 30}, Case{kCruise, 10}, Case{kDescent, 10},
                          Case{kBaseHeadingCapture, 30}, Case{kPadApproach, 30}, Case{kPadHeadingCapture, 30},
-                         Case{kPadLanding, 10}, Case{kEmergencyLanding, 0}}) {
+                         Case{kPadLanding, 10}, Case{kEmergencyLanding, 1}}) {
         SCOPED_TRACE(c.mode);
         host.changeTimeAcceleration(1.0);
         timeAccelGuardMode = -1;  // each case enters its mode afresh
         host.timeAccel = 100.0;   // as a scenario could start, unheard by the module
         frame(c.mode);
-        EXPECT_EQ(setsOf(host), c.limit > 0 ? std::vector<double>{c.limit} : std::vector<double>{});
+        EXPECT_EQ(setsOf(host), std::vector<double>{c.limit});
         // The pilot raises it past the limit while the mode runs: it comes down again.
         host.changeTimeAcceleration(1000.0);
         frame(c.mode);
-        EXPECT_EQ(setsOf(host), c.limit > 0 ? std::vector<double>{c.limit} : std::vector<double>{});
+        EXPECT_EQ(setsOf(host), std::vector<double>{c.limit});
         // Below the limit it is the pilot's.
-        host.changeTimeAcceleration(2.0);
+        host.changeTimeAcceleration(c.limit / 2);
         frame(c.mode);
         EXPECT_TRUE(setsOf(host).empty());
     }
