@@ -72,8 +72,14 @@ bool beyondDriftLimit(double offset_rad) {
 }
 
 // The sink and drift laws over the pad act once a frame: at 50x the default trip lands, at
-// 100x it tumbles over the pad.
-constexpr double kPadLandingMaxTimeAccel = 10.0;
+// 100x it tumbles over the pad. A vessel that arrives light fares worse: the top band's
+// hover level (the sink rate, gain 1 per m/s) swings between 0 and 1 every frame once the
+// hover's pull per unit of level times the step passes 2, and below half the hover's thrust
+// in weight (11.8 t for the stock vessel) the swing holds it up. Long trips that arrive with
+// 450-870 kg land at 1x to 4x at 60 frames a second (0.6 m/s at most); at 5x one comes down
+// at 3.8 m/s, at 10x two of four crash; at 30 frames a second 2x lands them (0.7 m/s at most)
+// and 3x and 4x come down at up to 4.6 m/s.
+constexpr double kPadLandingMaxTimeAccel = 2.0;
 
 }  // namespace
 

@@ -19,7 +19,7 @@ TEST_F(ModeTest, GuardedModesLowerTheTimeAccelerationToTheirLimitAndNeverRaiseIt
     };
     for (const Case c : {Case{kLiftoff, 30}, Case{kTurnToBase, 30}, Case{kCruise, 10}, Case{kDescent, 10},
                          Case{kBaseHeadingCapture, 30}, Case{kPadApproach, 30}, Case{kPadHeadingCapture, 30},
-                         Case{kPadLanding, 10}, Case{kEmergencyLanding, 1}}) {
+                         Case{kPadLanding, 2}, Case{kEmergencyLanding, 1}}) {
         SCOPED_TRACE(c.mode);
         host.changeTimeAcceleration(1.0);
         timeAccelGuardMode = -1;  // each case enters its mode afresh
