@@ -16,6 +16,7 @@ struct Flow {
     double speed;
     double dynamicPressure;
     double mach;
+    double waveDrag;  // waveDrag(mach), the same for every airfoil
 };
 
 double inducedDrag(const AirfoilSpec& foil, double lift) {
@@ -28,7 +29,7 @@ void addAirfoil(const AirfoilSpec& foil, const Flow& flow, double angle, const V
     const double cl = interpolate(foil.table.angle, foil.table.lift, angle);
     const double sinAngle = std::sin(angle);
     const double cd = foil.zeroLiftDrag + foil.sinSquaredDrag * sinAngle * sinAngle +
-                      inducedDrag(foil, cl) + waveDrag(flow.mach);
+                      inducedDrag(foil, cl) + flow.waveDrag;
     const double qS = flow.dynamicPressure * foil.area_m2;
     const Vector3d force = liftDirection * (qS * cl) + flow.dragDirection * (qS * cd);
     out.force_N += force;
@@ -112,7 +113,8 @@ AeroOutput aerodynamics(const VesselSpec& spec, const AeroInput& in) {
     if (in.density_kgpm3 > 0.0) addRotationDamping(spec, in, speed, out);
     if (speed < 1e-6 || in.density_kgpm3 <= 0.0) return out;
 
-    Flow flow{v, -v / speed, speed, 0.5 * in.density_kgpm3 * speed * speed, speed / in.speedOfSound_mps};
+    const double mach = speed / in.speedOfSound_mps;
+    const Flow flow{v, -v / speed, speed, 0.5 * in.density_kgpm3 * speed * speed, mach, waveDrag(mach)};
     const double angleOfAttack = std::isnan(in.angleOfAttack) ? -std::atan2(v.y(), v.z()) : in.angleOfAttack;
     const double slipAngle = std::isnan(in.slipAngle) ? -std::atan2(v.x(), v.z()) : in.slipAngle;
     const Vector3d liftUp = unitOr(Vector3d(0, v.z(), -v.y()), Vector3d::UnitY());

@@ -22,12 +22,16 @@ double friction(double coefficient, double normal, double speed) {
 constexpr double kClearance_m = 1.0;
 
 bool clearOfGround(const GearInput& in) {
-    double reach2 = 0.0;
-    for (const TouchdownPointSpec& p : *in.points) reach2 = std::max(reach2, p.position_m.squaredNorm());
-    return in.state->position_m.norm() > in.groundRadius_m + std::sqrt(reach2) + kClearance_m;
+    return in.state->position_m.norm() > in.groundRadius_m + in.pointsReach_m + kClearance_m;
 }
 
 }  // namespace
+
+double touchdownReach_m(const std::vector<TouchdownPointSpec>& points) {
+    double reach2 = 0.0;
+    for (const TouchdownPointSpec& p : points) reach2 = std::max(reach2, p.position_m.squaredNorm());
+    return std::sqrt(reach2);
+}
 
 GearOutput gear(const GearInput& in) {
     GearOutput out;

@@ -12,6 +12,7 @@ struct GearInput {
     const RigidBodyState* state = nullptr;
     const std::vector<TouchdownPointSpec>* points = nullptr;
     double groundRadius_m = 0.0;  // from the planet's centre
+    double pointsReach_m = 0.0;   // touchdownReach_m(*points)
 };
 
 struct GearOutput {
@@ -19,6 +20,10 @@ struct GearOutput {
     Vector3d torque_Nm = Vector3d::Zero();  // body frame (z aft)
     bool contact = false;
 };
+
+// The longest arm among the points, from the vessel's centre: what a vessel can reach the
+// ground with, whatever its attitude. Fixed for a list, so worked out once per list.
+double touchdownReach_m(const std::vector<TouchdownPointSpec>& points);
 
 GearOutput gear(const GearInput& in);
 

@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -19,8 +20,12 @@ Fn symbol(void* handle, const char* name) {
 
 // Offset of a symbol in an ELF shared object's static symbol table, 0 when absent.
 std::uint64_t symbolOffset(const std::string& path, const char* name) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) return 0;
+    // Read whole, in one call: a character at a time cost more than the rest of a trip's start.
+    std::vector<char> image(static_cast<std::size_t>(std::max<std::streamoff>(0, file.tellg())));
+    file.seekg(0);
+    if (!file.read(image.data(), static_cast<std::streamsize>(image.size()))) return 0;
     if (image.size() < sizeof(Elf64_Ehdr)) return 0;
     Elf64_Ehdr header;
     std::memcpy(&header, image.data(), sizeof header);

@@ -14,7 +14,7 @@ struct Derivative {
 };
 
 Derivative derivative(const RigidBodyState& s, const RigidBodyInput& in) {
-    const GearOutput contact = gear({&s, in.touchdownPoints, in.groundRadius_m});
+    const GearOutput contact = gear({&s, in.touchdownPoints, in.groundRadius_m, in.touchdownReach_m});
     const Vector3d force = s.attitude * in.bodyForce_N + contact.force_N;
     const Vector3d torque = in.bodyTorque_Nm + contact.torque_Nm;
     const Vector3d& w = s.angularVelocity_radps;

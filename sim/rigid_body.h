@@ -25,6 +25,7 @@ struct RigidBodyInput {
     Vector3d inertia_kgm2 = Vector3d::Ones();  // principal, body frame
     double step_s = 0.0;
     const std::vector<TouchdownPointSpec>* touchdownPoints = nullptr;
+    double touchdownReach_m = 0.0;  // touchdownReach_m(*touchdownPoints)
     double groundRadius_m = 0.0;  // of the ground the touchdown points meet, from the centre
 };
 

@@ -69,6 +69,8 @@ SimVessel::SimVessel(const VesselSpec& spec, const StartState& start, double sim
             groundReach_m_ = std::max(groundReach_m_, p.position_m.norm() + 1.0);
         }
     }
+    touchdownReach_m_ = touchdownReach_m(spec_.touchdownPoints);
+    touchdownReachGearUp_m_ = touchdownReach_m(spec_.touchdownPointsGearUp);
     const double height = start.landed ? restingHeight(activeTouchdownPoints()) : start.altitude_m;
     const double ground = groundUnder(surfacePoint(start.longitude, start.latitude, kEarthRadius_m));
     const Vector3d fixed = surfacePoint(start.longitude, start.latitude, kEarthRadius_m + ground + height);
@@ -126,7 +128,7 @@ void SimVessel::step(double simTime_s, double step_s) {
         if (landed_) leaveGround(simTime_s);
         propagate(thrust, air, step_s);
         burn(thrust);
-        contact_ = gear({&body_, &activeTouchdownPoints(), kEarthRadius_m + ground_m_}).contact;
+        contact_ = gear({&body_, &activeTouchdownPoints(), kEarthRadius_m + ground_m_, activeTouchdownReach_m()}).contact;
         settleIfAtRest(thrust.anyThrust, simTime_s + step_s);
     }
     flowRate_kgps_ = (propellantBefore - propellantMass()) / step_s;
@@ -137,21 +139,34 @@ void SimVessel::step(double simTime_s, double step_s) {
 // vessel's frame; the aerodynamic loads are taken afresh at the start of each, gravity and the
 // ground at every stage of the integrator.
 void SimVessel::propagate(const ThrustOutput& thrust, const AtmosphereOutput& frameAir, double step_s) {
-    const SubSteps plan = hostSubSteps(step_s);
+    const StepPlan& plan = stepPlan(step_s);
     // Over one frame the ground is level at its height under the vessel: the slopes are
     // gentle enough that a vessel's length makes no difference worth the cost.
     const double groundRadius_m = kEarthRadius_m + ground_m_;
-    for (int i = 0; i < plan.count; ++i) {
-        const AeroInput aeroIn = i == 0 ? aeroInput(frameAir, plan.step_s) : aeroInput(plan.step_s);
+    for (int i = 0; i < plan.subSteps.count; ++i) {
+        const AeroInput aeroIn = i == 0 ? aeroInput(frameAir, plan.subSteps.step_s) : aeroInput(plan.subSteps.step_s);
         const AeroOutput aero = aerodynamics(spec_, aeroIn);
         // Near the ground the stiff gear and its friction need short steps, whatever the frame's.
         const bool nearGround = body_.position_m.norm() - groundRadius_m < groundReach_m_;
-        const int splits = nearGround ? groundSplits(plan.step_s) : 1;
+        const int splits = nearGround ? plan.groundSplits : 1;
         const RigidBodyInput loads{mirrorZ(thrust.force_N + aero.force_N), mirrorZ(thrust.torque_Nm + aero.torque_Nm),
-                                   mass(), spec_.pmi_m2 * mass(), plan.step_s / splits, &activeTouchdownPoints(),
-                                   groundRadius_m};
+                                   mass(), spec_.pmi_m2 * mass(), nearGround ? plan.groundStep_s : plan.subSteps.step_s,
+                                   &activeTouchdownPoints(),
+                                   activeTouchdownReach_m(), groundRadius_m};
         for (int k = 0; k < splits; ++k) body_ = integrate(body_, loads);
     }
+}
+
+// A frame's step and its cut are worked out again only when the step changes: at a steady
+// frame rate and time acceleration every frame has the same.
+const SimVessel::StepPlan& SimVessel::stepPlan(double step_s) {
+    if (step_s != stepPlan_.step_s) {
+        stepPlan_.step_s = step_s;
+        stepPlan_.subSteps = hostSubSteps(step_s);
+        stepPlan_.groundSplits = groundSplits(stepPlan_.subSteps.step_s);
+        stepPlan_.groundStep_s = stepPlan_.subSteps.step_s / stepPlan_.groundSplits;
+    }
+    return stepPlan_;
 }
 
 // The loads of the frame's start, from the state the vessel reported there.
@@ -219,6 +234,10 @@ void SimVessel::moveLevers(double step_s) {
 // The hull touches the ground where the gear would, unless the gear is fully down.
 const std::vector<TouchdownPointSpec>& SimVessel::activeTouchdownPoints() const {
     return gearFullyDown() ? spec_.touchdownPoints : spec_.touchdownPointsGearUp;
+}
+
+double SimVessel::activeTouchdownReach_m() const {
+    return gearFullyDown() ? touchdownReach_m_ : touchdownReachGearUp_m_;
 }
 
 void SimVessel::burn(const ThrustOutput& thrust) {

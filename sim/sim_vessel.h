@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "host/host.h"
@@ -12,6 +13,7 @@
 #include "sim/flight_state.h"
 #include "sim/nav_modes.h"
 #include "sim/rigid_body.h"
+#include "sim/substeps.h"
 #include "sim/terrain.h"
 #include "sim/thrusters.h"
 #include "sim/vessel_config.h"
@@ -143,6 +145,14 @@ private:
     void burn(const ThrustOutput& thrust);
     void moveLevers(double step_s);
     const std::vector<TouchdownPointSpec>& activeTouchdownPoints() const;
+    double activeTouchdownReach_m() const;
+    struct StepPlan {
+        double step_s = std::numeric_limits<double>::quiet_NaN();  // the frame's, that the rest is for
+        SubSteps subSteps;
+        int groundSplits = 1;      // of each sub-step near the ground
+        double groundStep_s = 0.0;  // subSteps.step_s / groundSplits
+    };
+    const StepPlan& stepPlan(double step_s);
     int groupThruster(int group, int index) const;  // -1: none
     void refreshFlightState(double simTime_s);
     double groundUnder(const Vector3d& earthFixed) const;
@@ -167,6 +177,10 @@ private:
     double gear_ = 1.0;
     double covers_ = 0.0;
     double groundReach_m_ = 0.0;  // below this height a touchdown point may reach the ground
+    // Each list's longest arm (touchdownReach_m), for the gear's first look.
+    double touchdownReach_m_ = 0.0;
+    double touchdownReachGearUp_m_ = 0.0;
+    StepPlan stepPlan_;
     double ground_m_ = 0.0;       // the terrain's elevation under the vessel
     std::array<int, 8> navReceivers_{};
     PositionOf positionOf_ = nullptr;

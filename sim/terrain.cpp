@@ -126,8 +126,13 @@ double Terrain::elevation_m(double longitude, double latitude) const {
         if (here.dot(p.points.front()) < p.cosReach) continue;
         // The nearest point has the largest cosine; only its distance is worked out.
         const Eigen::Vector3d* nearest = &p.points.front();
+        double nearestCosine = here.dot(*nearest);
         for (const Eigen::Vector3d& point : p.points) {
-            if (here.dot(point) > here.dot(*nearest)) nearest = &point;
+            const double cosine = here.dot(point);
+            if (cosine > nearestCosine) {
+                nearest = &point;
+                nearestCosine = cosine;
+            }
         }
         const double nearest_m = surfaceDistance_m(here, *nearest);
         const double beyond_m = std::max(0.0, nearest_m - kPlateauMargin_m);
