@@ -1,7 +1,8 @@
 #include "display/text_grid.h"
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "display/page_format.h"
 
 namespace kst {
 
@@ -35,13 +36,13 @@ void selectTextColor(host::Surface& surface, host::Colour colour) {
 }
 
 Cell printAtCell(host::Surface& surface, int column, int row, const char* format, ...) {
-    // vsnprintf cuts a text that does not fit and always terminates it.
-    char text[kPrintBufferBytes] = {};
+    // As vsnprintf: a text that does not fit is cut, and it is always terminated; a
+    // formatting error leaves nothing worth drawing.
+    char text[kPrintBufferBytes];
     std::va_list values;
     va_start(values, format);
-    const int written = std::vsnprintf(text, sizeof text, format, values);
+    formatPageText(text, sizeof text, format, values);
     va_end(values);
-    if (written < 0) text[0] = '\0';  // a formatting error leaves nothing worth drawing
 
     const Cell was = moveToCell(surface, column, row);
     surface.textOut(0, 0, text, surface.textLength(text));

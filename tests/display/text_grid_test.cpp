@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -116,6 +117,40 @@ TEST_F(TextGridTest, NonFiniteNumbersPrintAsTheLibraryWritesThem) {
     EXPECT_EQ(surface.texts.back(), "inf km : -inf");
     printAtCell(surface, 0, 0, "%.4f", std::nan(""));
     EXPECT_NE(surface.texts.back().find("nan"), std::string::npos);
+}
+
+// The page's own formatting must write what vsnprintf writes: halves to even, the sign of a
+// negative zero, widths, large and non-finite numbers, and the cut at the buffer's end.
+TEST_F(TextGridTest, FormatsAsTheCLibraryDoes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double numbers[] = {0.0,    -0.0,   0.5,     1.5,   2.5,    -2.5,   -0.3,  0.49999999999999994,
+                              1234.5, 4294967294.5, 4294967295.5, 1e15 + 0.5, 4503599627370495.5, 4503599627370497.0, 1e300, -7.25,
+                              99.995, 0.125,  inf,     -inf,  std::nan("")};
+    const char* floatFormats[] = {"%.0f km", "ETA = %.0f minutes", "%.1f", "%.2f", "%.4f", "%f", "%7.0f|", "%3.2f",
+                                  "%05.0f", "%-6.0f|", "%+.0f", "%.f"};
+    char expected[kPrintBufferBytes];
+    for (const char* format : floatFormats) {
+        for (double value : numbers) {
+            printAtCell(surface, 0, 0, format, value);
+            std::snprintf(expected, sizeof expected, format, value);
+            EXPECT_EQ(surface.texts.back(), expected) << format << " " << value;
+        }
+    }
+    const int integers[] = {0, 7, -7, 42, 123, -2147483647 - 1, 2147483647};
+    for (const char* format : {"Pad #%i :", "%2i|", "%d", "%5d|", "%-3i|", "%02i", "%i%%"}) {
+        for (int value : integers) {
+            printAtCell(surface, 0, 0, format, value);
+            std::snprintf(expected, sizeof expected, format, value);
+            EXPECT_EQ(surface.texts.back(), expected) << format << " " << value;
+        }
+    }
+    printAtCell(surface, 0, 0, "%s / %12s|%-4s|", "Habana", "x", "ab");
+    EXPECT_EQ(surface.texts.back(), "Habana /            x|ab  |");
+    const std::string long200(200, 'b');
+    printAtCell(surface, 0, 0, "%s %.0f %s %i", long200.c_str(), 12345678.0, long200.c_str(), 9);
+    std::snprintf(expected, sizeof expected, "%s %.0f %s %i", long200.c_str(), 12345678.0, long200.c_str(), 9);
+    EXPECT_EQ(surface.texts.back(), expected);
+    EXPECT_EQ(surface.texts.back().size(), 251u);
 }
 
 }  // namespace
