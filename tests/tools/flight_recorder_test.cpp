@@ -58,7 +58,12 @@ Phase plateau(Phase p) {
     return p;
 }
 
-tools::TripResult fly(const std::vector<Phase>& phases, double timeLimit_s = 1e5) {
+// A destination pad on the equator at longitude 0 of a planet of this radius: with it a
+// phase's pad distance is given as the vessel's latitude, as a trip gives it.
+constexpr double kPlanetRadius_m = 6.4e6;
+const tools::GroundPlace kEquatorPad{0.0, 0.0, 1.0, kPlanetRadius_m};
+
+tools::TripResult fly(const std::vector<Phase>& phases, double timeLimit_s = 1e5, bool byPosition = false) {
     FlightRecorder recorder(timeLimit_s);
     double t = 0.0;
     for (const Phase& p : phases) {
@@ -76,6 +81,11 @@ tools::TripResult fly(const std::vector<Phase>& phases, double timeLimit_s = 1e5
             s.bank_rad = p.bank_deg * 3.14159265358979323846 / 180.0;
             s.propellant_kg = p.propellant_kg;
             s.padDistance_m = p.pad_m;
+            if (byPosition) {
+                s.padDistance_m = kNaN;  // not read
+                s.pad = &kEquatorPad;
+                s.latitude = p.pad_m / kPlanetRadius_m;
+            }
             s.mode = p.mode;
             s.modeKnown = true;
             recorder.observe(s);
@@ -139,6 +149,12 @@ TEST(FlightRecorder, JudgesTheWholeFlight) {
     for (const OutcomeCase& c : cases) {
         const tools::TripResult r = fly(c.phases, c.timeLimit_s);
         EXPECT_EQ(tools::outcomeText(r.outcome), std::string(tools::outcomeText(c.outcome))) << c.name;
+        // The same, the distances worked out from the position.
+        const tools::TripResult byPosition = fly(c.phases, c.timeLimit_s, true);
+        EXPECT_EQ(tools::outcomeText(byPosition.outcome), std::string(tools::outcomeText(c.outcome))) << c.name;
+        EXPECT_NEAR(byPosition.restDistance_m, r.restDistance_m, 1e-6 * (1.0 + r.restDistance_m)) << c.name;
+        EXPECT_NEAR(byPosition.touchdownDistance_m, r.touchdownDistance_m, 1e-6 * (1.0 + r.touchdownDistance_m))
+            << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "fly/flight_recorder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kst::tools {
@@ -18,9 +19,11 @@ constexpr double kBounce_s = 2.0;
 constexpr double kMovingOnGroundEnd_s = 300.0;
 constexpr double kEmpty_kg = 1e-6;
 
+// A pad distance worked out from the position is finite for any position (the haversine's
+// clamp takes a NaN to the far side of the planet): only one given outright is checked.
 bool finite(const FrameSample& s) {
     const double values[] = {s.time_s,  s.altitude_m, s.heightAboveGround_m, s.airspeed_mps,  s.sink_mps,     s.groundSpeed_mps,
-                             s.pitch_rad, s.bank_rad, s.propellant_kg, s.padDistance_m};
+                             s.pitch_rad, s.bank_rad, s.propellant_kg, s.pad != nullptr ? 0.0 : s.padDistance_m};
     for (double v : values) {
         if (!std::isfinite(v)) return false;
     }
@@ -37,6 +40,12 @@ bool crashes(const FrameSample& before) {
 }
 
 }  // namespace
+
+double GroundPlace::distanceFrom_m(double fromLongitude, double fromLatitude) const {
+    const double s = std::sin((latitude - fromLatitude) / 2), t = std::sin((longitude - fromLongitude) / 2);
+    const double h = s * s + std::cos(fromLatitude) * cosLatitude * t * t;
+    return 2 * radius_m * std::asin(std::sqrt(std::min(1.0, h)));
+}
 
 const char* outcomeText(Outcome outcome) {
     switch (outcome) {
@@ -59,7 +68,7 @@ void FlightRecorder::observe(const FrameSample& s) {
     if (!finite(s)) {
         // Figures stay those of the last finite frame.
         result_.simTime_s = std::isfinite(s.time_s) ? s.time_s : previous_.time_s;
-        end(Outcome::Diverged, previous_.padDistance_m);
+        end(Outcome::Diverged, previous_.padDistance());
         return;
     }
     if (!started_) {
@@ -78,7 +87,7 @@ void FlightRecorder::observe(const FrameSample& s) {
 
     if (s.heightAboveGround_m < kBelowSurface_m) {
         result_.belowSurface = true;
-        end(Outcome::Crashed, s.padDistance_m);
+        end(Outcome::Crashed, s.padDistance());
     } else if (!s.contact && !airborne_) {
         airborne_ = true;
         segmentStart_s_ = s.time_s;
@@ -94,7 +103,7 @@ void FlightRecorder::observe(const FrameSample& s) {
         const Outcome atLimit = airborne_ ? Outcome::StillFlying
                                 : result_.touchedDown ? Outcome::OnGroundMoving
                                                       : Outcome::NeverLifted;
-        end(atLimit, s.padDistance_m);
+        end(atLimit, s.padDistance());
     }
     previous_ = s;
 }
@@ -122,7 +131,7 @@ void FlightRecorder::touchdown(const FrameSample& s) {
     result_.touchedDown = true;
     ++result_.touchdowns;
     result_.touchdownTime_s = s.time_s;
-    result_.touchdownDistance_m = s.padDistance_m;
+    result_.touchdownDistance_m = s.padDistance();
     result_.touchdownSink_mps = previous_.sink_mps;
     result_.touchdownGroundSpeed_mps = previous_.groundSpeed_mps;
     result_.touchdownPitch_rad = previous_.pitch_rad;
@@ -131,7 +140,7 @@ void FlightRecorder::touchdown(const FrameSample& s) {
     if (s.time_s - segmentStart_s_ >= kBounce_s) flownDown_ = engaged(previous_);
     restSince_s_ = -1.0;
     movingSince_s_ = -1.0;
-    if (crashes(previous_)) end(Outcome::Crashed, s.padDistance_m);
+    if (crashes(previous_)) end(Outcome::Crashed, s.padDistance());
 }
 
 void FlightRecorder::judgeGround(const FrameSample& s) {
@@ -143,9 +152,9 @@ void FlightRecorder::judgeGround(const FrameSample& s) {
         movingSince_s_ = -1.0;
         if (restSince_s_ < 0) restSince_s_ = s.time_s;
         if (s.time_s - restSince_s_ < kRestBeforeEnd_s && s.time_s < timeLimit_s_) return;
-        const bool onPad = s.padDistance_m <= kPadRadius_m;
+        const bool onPad = s.padDistance() <= kPadRadius_m;
         end(!onPad ? Outcome::LandedElsewhere : flownDown_ ? Outcome::LandedOnPad : Outcome::NotFlown,
-            s.padDistance_m);
+            s.padDistance());
         return;
     }
     restSince_s_ = -1.0;
@@ -154,7 +163,7 @@ void FlightRecorder::judgeGround(const FrameSample& s) {
         return;
     }
     if (movingSince_s_ < 0) movingSince_s_ = s.time_s;
-    if (s.time_s - movingSince_s_ >= kMovingOnGroundEnd_s) end(Outcome::OnGroundMoving, s.padDistance_m);
+    if (s.time_s - movingSince_s_ >= kMovingOnGroundEnd_s) end(Outcome::OnGroundMoving, s.padDistance());
 }
 
 void FlightRecorder::end(Outcome outcome, double restDistance_m) {
@@ -170,7 +179,7 @@ TripResult FlightRecorder::result() const {
     const double end_s = airborne_ || !r.touchedDown ? r.simTime_s : r.touchdownTime_s;
     const double liftoff_s = liftoff_s_ >= 0 ? liftoff_s_ : airborne_ ? segmentStart_s_ : -1.0;
     r.flightTime_s = liftoff_s >= 0 ? end_s - liftoff_s : 0.0;
-    if (!finished_) r.restDistance_m = previous_.padDistance_m;
+    if (!finished_) r.restDistance_m = previous_.padDistance();
     r.propellantUsed_kg = burnt_kg_;
     return r;
 }

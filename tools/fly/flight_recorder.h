@@ -15,6 +15,18 @@ constexpr double kPadRadius_m = 25.0;
 constexpr double kCrashSink_mps = 5.0;
 constexpr double kCrashAttitude_rad = 30.0 * 3.14159265358979323846 / 180.0;
 
+// A place on a planet's surface, with the cosine of its latitude kept: the distance to the
+// trip's pad is asked for from many positions.
+struct GroundPlace {
+    double longitude = 0.0;  // radians
+    double latitude = 0.0;
+    double cosLatitude = 1.0;
+    double radius_m = 0.0;   // the planet's mean radius
+
+    // Along the ground at the mean radius, by the haversine, from a point (radians).
+    double distanceFrom_m(double fromLongitude, double fromLatitude) const;
+};
+
 // What the recorder sees of one frame.
 struct FrameSample {
     double time_s = 0.0;
@@ -30,7 +42,14 @@ struct FrameSample {
     double bank_rad = 0.0;
     double propellant_kg = 0.0;
     bool gearDown = true;     // fully down
+    // The distance along the ground to the destination pad: padDistance_m as given, or with
+    // `pad` from the vessel's longitude and latitude, worked out only where the recorder reads
+    // it: it decides a few frames of a trip, and costs as much as the rest of the sample.
     double padDistance_m = 0.0;
+    const GroundPlace* pad = nullptr;
+    double longitude = 0.0;  // radians, with `pad`
+    double latitude = 0.0;
+    double padDistance() const { return pad != nullptr ? pad->distanceFrom_m(longitude, latitude) : padDistance_m; }
     int mode = -1;  // the autopilot's mode, -1 with the master switch off
     bool modeKnown = false;
 };

@@ -87,20 +87,8 @@ std::string telemetryCell(double value, int decimals) {
     return text;
 }
 
-namespace {
-
-// With the cosine of the second latitude given: a trip asks for the distance to one pad
-// every frame.
-double surfaceDistance(double lng1, double lat1, double lng2, double lat2, double cosLat2) {
-    const double s = std::sin((lat2 - lat1) / 2), t = std::sin((lng2 - lng1) / 2);
-    const double h = s * s + std::cos(lat1) * cosLat2 * t * t;
-    return 2 * sim::kEarthRadius_m * std::asin(std::sqrt(std::min(1.0, h)));
-}
-
-}  // namespace
-
 double surfaceDistance(double lng1, double lat1, double lng2, double lat2) {
-    return surfaceDistance(lng1, lat1, lng2, lat2, std::cos(lat2));
+    return GroundPlace{lng2, lat2, std::cos(lat2), sim::kEarthRadius_m}.distanceFrom_m(lng1, lat1);
 }
 
 Trip::Trip(TripSetup setup)
@@ -114,15 +102,13 @@ Trip::Trip(TripSetup setup)
     }
     const sim::Base& to = setup_.bases[static_cast<std::size_t>(setup_.to.base)];
     const sim::Pad& pad = to.pads[static_cast<std::size_t>(setup_.to.pad)];
-    padLng_ = pad.longitude;
-    padLat_ = pad.latitude;
-    cosPadLat_ = std::cos(padLat_);
+    pad_ = {pad.longitude, pad.latitude, std::cos(pad.latitude), sim::kEarthRadius_m};
     result_.toName = to.name;
     result_.toPad = setup_.to.pad;
     const sim::StartState start = startState(setup_);
     result_.fromName = setup_.airborne ? "airborne" : setup_.bases[static_cast<std::size_t>(setup_.from.base)].name;
     result_.fromPad = setup_.fromOnPad ? setup_.from.pad : -1;
-    result_.tripDistance_m = surfaceDistance(start.longitude, start.latitude, padLng_, padLat_);
+    result_.tripDistance_m = surfaceDistance(start.longitude, start.latitude, pad_.longitude, pad_.latitude);
 
     sim::SimulationConfig config;
     config.vessel = setup_.vessel;
@@ -242,7 +228,7 @@ void Trip::saveIfDue() {
 
 double Trip::distanceToPad() const {
     const sim::FlightState& f = sim_->vessel().flight();
-    return surfaceDistance(f.longitude, f.latitude, padLng_, padLat_, cosPadLat_);
+    return pad_.distanceFrom_m(f.longitude, f.latitude);
 }
 
 void Trip::record() {
@@ -278,7 +264,9 @@ FrameSample Trip::sample() const {
     s.bank_rad = f.bank;
     s.propellant_kg = v.propellantMass();
     s.gearDown = v.gearFullyDown();
-    s.padDistance_m = distanceToPad();
+    s.pad = &pad_;
+    s.longitude = f.longitude;
+    s.latitude = f.latitude;
     if (const AutopilotState* state = modesKnown_ ? sim_->plugin()->state() : nullptr) {
         s.modeKnown = true;
         s.mode = state->APmasterOnOff == 1 ? state->APpreset : kMasterOff;

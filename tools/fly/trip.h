@@ -134,7 +134,7 @@ private:
     std::unique_ptr<OutputFile> mfd_;
     std::unique_ptr<OutputFile> save_;
     bool saved_ = false;
-    double padLng_ = 0.0, padLat_ = 0.0, cosPadLat_ = 1.0;
+    GroundPlace pad_;  // the destination pad
     bool modesKnown_ = false;
     int lastMode_ = -1;
     long nextTelemetrySample_ = 0;
