@@ -39,7 +39,7 @@ FlightState flightState(const FlightStateInput& in) {
     s.slipAngle = -std::atan2(v.x(), v.z());
     s.angularVelocity_radps = mirrorZ(b.angularVelocity_radps);
 
-    const OrbitOutput orbit = osculatingOrbit({b.position_m, b.velocity_mps, in.previousApoapsis_m});
+    const OrbitOutput orbit = osculatingOrbit({b.position_m, b.velocity_mps, in.previousApoapsis_m, axes.up});
     s.apoapsis_m = orbit.apoapsis_m;
     s.periapsis_m = orbit.periapsis_m;
     return s;

@@ -9,7 +9,7 @@ OrbitOutput osculatingOrbit(const OrbitInput& in) {
     const Vector3d& v = in.velocity_mps;
     const double mu = kEarthGM_m3ps2;
     const Vector3d h = r.cross(v);
-    const Vector3d e = v.cross(h) / mu - r.normalized();
+    const Vector3d e = v.cross(h) / mu - in.up;
     const double ecc = e.norm();
     const double semiLatus = h.squaredNorm() / mu;
     OrbitOutput out{in.previousApoapsis_m, semiLatus / (1.0 + ecc), ecc};

@@ -9,6 +9,7 @@ struct OrbitInput {
     Vector3d position_m;
     Vector3d velocity_mps;
     double previousApoapsis_m;  // kept when the orbit is open
+    Vector3d up;  // position_m.normalized(): the flight state has it already
 };
 
 struct OrbitOutput {
