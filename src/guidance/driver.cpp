@@ -56,6 +56,15 @@ void resumeNavModes(host::Vessel& vessel) {
     vessel.setHoverHoldAltitude(holdTargetAboveGround_m, true);
 }
 
+// The same first frame: the surfaces head at once for the levels the saved flight last
+// commanded (they restart at rest, since the host keeps no line for them), also those the
+// mode's law commands only now and then (the cruise's elevator, the descent's speed brake).
+void recommandSurfaces(host::Vessel& vessel) {
+    for (int surface = 0; surface < kSurfaceTypes; ++surface) {
+        cmd::setControlSurfaceLevel(vessel, surface, commandedSurfaceLevel[static_cast<std::size_t>(surface)]);
+    }
+}
+
 }  // namespace
 
 void runTimestep() {
@@ -65,7 +74,10 @@ void runTimestep() {
     resumeAfterLoad.blockLoaded = false;
     if (autopilot.APmasterOnOff != 1) return;
     if (vessel == nullptr) return;
-    if (resumeAfterLoad.navModesPending) resumeNavModes(*vessel);
+    if (resumeAfterLoad.navModesPending) {
+        recommandSurfaces(*vessel);
+        resumeNavModes(*vessel);
+    }
     if (ModeBody body = modeBody(autopilot.APpreset)) body(*vessel);
 }
 

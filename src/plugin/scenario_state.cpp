@@ -1,6 +1,9 @@
 #include "plugin/scenario_state.h"
 
+#include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "guidance/engage_check.h"
 #include "host/host.h"
@@ -65,6 +68,11 @@ void take(Field& field, const std::optional<Value>& value) {
     if (value) field = *value;
 }
 
+std::optional<double> commanded(int surface) {
+    const double level = commandedSurfaceLevel[static_cast<std::size_t>(surface)];
+    return std::isnan(level) ? std::nullopt : std::optional<double>(level);
+}
+
 SavedRecord currentRecord() {
     host::Host& api = host::hostApi();
     SavedRecord s;
@@ -91,6 +99,10 @@ SavedRecord currentRecord() {
     s.horizonLevel = vessel != nullptr && vessel->navmodeActive(kHorizonLevel) ? 1 : 0;
     s.holdAltitude = vessel != nullptr && vessel->navmodeActive(kHoldAltitude) ? 1 : 0;
     s.holdTarget = holdTargetAboveGround_m;
+    s.elevatorLevel = commanded(kElevator);
+    s.aileronLevel = commanded(kAilerons);
+    s.speedBrakeLevel = commanded(kSpeedBrake);
+    s.elevatorTrimLevel = commanded(kElevatorTrim);
     return s;
 }
 
@@ -142,6 +154,12 @@ void apply(const SavedRecord& s, const Selection& selection) {
     take(speedHoldLatch, s.speedHoldLatch);
     take(nearBaseLatch, s.nearBaseLatch);
     take(holdTargetAboveGround_m, s.holdTarget);
+    const std::pair<int, const std::optional<double>*> surfaces[] = {
+        {kElevator, &s.elevatorLevel}, {kAilerons, &s.aileronLevel}, {kSpeedBrake, &s.speedBrakeLevel},
+        {kElevatorTrim, &s.elevatorTrimLevel}};
+    for (const auto& [surface, level] : surfaces) {
+        commandedSurfaceLevel[static_cast<std::size_t>(surface)] = level->value_or(kNotCommanded);
+    }
     // Times count on from this host's clock: the host may start a loaded scenario at another time.
     const double shift_s = s.simTime ? host::hostApi().simTime() - *s.simTime : 0.0;
     if (s.takeoffTime) autopilot.takeoffTime = *s.takeoffTime + shift_s;

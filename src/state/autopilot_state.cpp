@@ -10,6 +10,8 @@ int timeAccelLimitedMode = -1;
 double timeAccelLimit = 0.0;
 int nearBaseLatch = 0;
 double holdTargetAboveGround_m = 0.0;
+std::array<double, kSurfaceTypes> commandedSurfaceLevel = {kNotCommanded, kNotCommanded, kNotCommanded,
+                                                           kNotCommanded, kNotCommanded, kNotCommanded};
 ResumeAfterLoad resumeAfterLoad;
 
 }  // namespace kst

@@ -3,6 +3,9 @@
 // commands and every display.
 #pragma once
 
+#include <array>
+#include <limits>
+
 namespace kst {
 
 struct AutopilotState {
@@ -42,10 +45,19 @@ extern int nearBaseLatch;   // descent braking (set within 5 km, cleared beyond 
 // Hold altitude's target as the module last set it: a height above the ground, m.
 extern double holdTargetAboveGround_m;
 
+// The control surfaces' levels as the module last commanded them, limited to -1..1 as the host
+// limits them; NaN where it has commanded none since it was loaded. The host's scenario keeps no
+// line for the surfaces, so a save keeps these and the first frame after a load commands them
+// again, before the mode's own law runs.
+constexpr int kSurfaceTypes = 6;
+constexpr double kNotCommanded = std::numeric_limits<double>::quiet_NaN();
+extern std::array<double, kSurfaceTypes> commandedSurfaceLevel;
+
 // What a loaded scenario leaves for the first frame after it: the host keeps no navigation
 // mode in a scenario, so the frame switches on again those the saved flight had on.
 struct ResumeAfterLoad {
-    bool navModesPending = false;  // a block with the master switch on was loaded
+    bool navModesPending = false;  // a block with the master switch on was loaded: the navigation
+                                   // modes and the commanded surface levels are due again
     bool horizonLevel = false;
     bool holdAltitude = false;
     bool hasHoldTarget = false;

@@ -18,6 +18,9 @@ struct IntItem {
 struct NumberItem {
     const char* name;
     std::optional<double> SavedRecord::*field;
+    double lowest = -HUGE_VAL;
+    double highest = HUGE_VAL;
+    bool forFlight = true;  // a block with the master switch on must carry it
 };
 
 constexpr int kHighestPreset = 99;
@@ -48,6 +51,10 @@ const NumberItem kNumberItems[] = {
     {"takeoffTime", &SavedRecord::takeoffTime},
     {"landingTime", &SavedRecord::landingTime},
     {item::kHoldTarget, &SavedRecord::holdTarget},
+    {"elevatorLevel", &SavedRecord::elevatorLevel, -1.0, 1.0, false},
+    {"aileronLevel", &SavedRecord::aileronLevel, -1.0, 1.0, false},
+    {"speedBrakeLevel", &SavedRecord::speedBrakeLevel, -1.0, 1.0, false},
+    {"elevatorTrimLevel", &SavedRecord::elevatorTrimLevel, -1.0, 1.0, false},
 };
 
 // Flight modes that exist: 0 to 9 and 99.
@@ -145,6 +152,7 @@ private:
     bool number(const NumberItem& entry, const std::string& value) {
         double parsed = 0.0;
         if (!parseNumber(value, &parsed)) return fault(entry.name, "not a finite number: \"" + value + "\"");
+        if (parsed < entry.lowest || parsed > entry.highest) return fault(entry.name, "out of range: " + value);
         result_.record.*entry.field = parsed;
         return true;
     }
@@ -227,7 +235,7 @@ std::optional<std::string> missingForFlight(const SavedRecord& record) {
         if (!(record.*entry.field)) return std::string(entry.name);
     }
     for (const NumberItem& entry : kNumberItems) {
-        if (entry.field == &SavedRecord::holdTarget) continue;  // needed only while it holds
+        if (entry.field == &SavedRecord::holdTarget || !entry.forFlight) continue;  // holdTarget: only while it holds
         if (!(record.*entry.field)) return std::string(entry.name);
     }
     if (record.holdAltitude == 1 && !record.holdTarget) return std::string(item::kHoldTarget);

@@ -37,6 +37,11 @@ struct SavedRecord {
     std::optional<int> horizonLevel;  // navigation mode 2 on at the save
     std::optional<int> holdAltitude;  // navigation mode 7 on at the save
     std::optional<double> holdTarget; // its target as the module set it, above the ground
+    // The control surfaces' levels as the module last commanded them (-1..1), where it has.
+    std::optional<double> elevatorLevel;
+    std::optional<double> aileronLevel;
+    std::optional<double> speedBrakeLevel;
+    std::optional<double> elevatorTrimLevel;
 };
 
 // The block's lines, in the order they are written (the version first), each with its two

@@ -462,6 +462,7 @@ void ScriptHost::load() {
     speedHoldLatch = 0;
     nearBaseLatch = 0;
     holdTargetAboveGround_m = 0.0;
+    commandedSurfaceLevel.fill(kNotCommanded);
     resumeAfterLoad = ResumeAfterLoad{};
     hostTimeAcceleration = 1.0;
     timeAccelGuardMode = -1;
