@@ -52,9 +52,9 @@ double liftoff(const TripResult& r) { return r.touchdownTime_s - r.flightTime_s;
 
 // The default trip saved early in the cruise, in the descent and in the pad landing. Each
 // resumed trip lands as the whole one: same outcome, touchdown within 1 m and 0.1 m/s. Its
-// flight time is within 1 s in the pad landing; earlier saves resume with the control
-// surfaces at rest (the host's scenario keeps no line for them), which shifts the descent's
-// bank oscillation and the alternations of the pad approach by a few seconds.
+// flight time is within 1 s in the pad landing only: the descent and the pad approach
+// magnify any difference at all, the surfaces restarting at rest as much as the rounding of
+// the saved state and of the restarted clock, to seconds (docs/resume.md).
 TEST_F(Resume, TheDefaultTripSavedAtThreePointsLandsAsTheWholeTrip) {
     const TripArgs whole;
     const TripResult w = fly(whole);

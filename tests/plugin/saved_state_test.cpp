@@ -1,6 +1,7 @@
 // The module's block in a scenario file and the MFD's page line: a save read back gives the
 // same record, a selection-only block selects and stays off, and a block that cannot be
 // trusted leaves the autopilot off with one log line naming what is wrong.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ protected:
         host.vessel().navmodes[kHorizonLevel] = true;
         host.vessel().navmodes[kHoldAltitude] = true;
         holdTargetAboveGround_m = 187.65432109876543;
+        // The surfaces the cruise last commanded; the speed brake it has not.
+        commandedSurfaceLevel[kElevator] = 1.0;
+        commandedSurfaceLevel[kAilerons] = -1.0;
+        commandedSurfaceLevel[kElevatorTrim] = 0.1 + 0.2 - 0.25;
     }
 
     // The module as the host starts it again, at another time.
@@ -67,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(SavedStateTest, ASaveReadBackGivesTheSameRecordAndTheFirstFrameRestoresTheNavModes) {
+TEST_F(SavedStateTest, ASaveReadBackGivesTheSameRecordAndTheFirstFrameRestoresTheNavModesAndSurfaces) {
     flyACruise();
     const AutopilotState before = autopilot;
     const Lines block = host.saveState();
@@ -93,6 +98,8 @@ TEST_F(SavedStateTest, ASaveReadBackGivesTheSameRecordAndTheFirstFrameRestoresTh
     EXPECT_EQ(autopilot.landingTime, before.landingTime);
     EXPECT_EQ(speedHoldLatch, 1);
     EXPECT_EQ(nearBaseLatch, 1);
+    EXPECT_TRUE(std::none_of(block.begin(), block.end(), [](const std::string& l) { return l.rfind("  speedBrakeLevel", 0) == 0; }))
+        << "never commanded: no line";
 
     // The host brings back no navigation mode; the first frame does, hold altitude with the
     // height above the ground it had, not the height of the moment.
@@ -105,9 +112,17 @@ TEST_F(SavedStateTest, ASaveReadBackGivesTheSameRecordAndTheFirstFrameRestoresTh
     EXPECT_EQ(numberArg(target[0], 0), 187.65432109876543);
     EXPECT_TRUE(std::get<replay::BoolArg>(target[0].args.at(1)).value) << "above the ground";
     EXPECT_EQ(holdTargetAboveGround_m, 187.65432109876543);
+    // Nor the surfaces' positions: the first frame commands again, before the cruise's own
+    // law, the levels the saved flight last commanded, and no others.
+    const auto surfaces = levels("SetControlSurfaceLevel");
+    ASSERT_GE(surfaces.size(), 3u);
+    const std::vector<std::pair<int, double>> again{{kElevator, 1.0}, {kAilerons, -1.0}, {kElevatorTrim, 0.1 + 0.2 - 0.25}};
+    const std::vector<std::pair<int, double>> first(surfaces.begin(), surfaces.begin() + 3);
+    EXPECT_EQ(first, again);
     host.clearCalls();
     host.step();
     EXPECT_TRUE(host.callsNamed("SetHoverHoldAltitude").empty()) << "only the first frame restores";
+    EXPECT_EQ(levels("SetControlSurfaceLevel").size(), surfaces.size() - 3) << "only the first frame commands again";
 }
 
 TEST_F(SavedStateTest, TimesCountOnFromTheLoadingHostsClock) {
@@ -223,6 +238,7 @@ TEST_F(SavedStateTest, ACorruptBlockLeavesTheAutopilotOffWithOneLogLine) {
         {"a number cut", withEnd(edited("takeoffTime", "0.30000000000000004e")), "(takeoffTime: not a finite number"},
         {"an integer cut", withEnd(edited("pad", "")), "(pad: missing)"},
         {"a bad mode", withEnd(edited("APpreset", "12")), "(APpreset: out of range: 12)"},
+        {"a surface beyond its stop", withEnd(edited("elevatorTrimLevel", "1.5")), "(elevatorTrimLevel: out of range: 1.5)"},
         {"a word for a number", withEnd(edited("announceStage", "four")), "(announceStage: not a whole number"},
         {"a switch beyond 1", withEnd(edited("APmasterOnOff", "2")), "(APmasterOnOff: out of range: 2)"},
         {"a base that does not exist", withEnd(edited("baseName", "Atlantis")), "(baseName: no base \"Atlantis\""},
