@@ -17,14 +17,6 @@ double friction(double coefficient, double normal, double speed) {
     return -coefficient * normal * std::clamp(speed / kFrictionRegularisation_mps, -1.0, 1.0);
 }
 
-// No point reaches farther from the centre than its own arm: a vessel higher than its
-// longest arm (and a metre for rounding) touches nothing, and the attitude is not needed.
-constexpr double kClearance_m = 1.0;
-
-bool clearOfGround(const GearInput& in) {
-    return in.state->position_m.norm() > in.groundRadius_m + in.pointsReach_m + kClearance_m;
-}
-
 }  // namespace
 
 double touchdownReach_m(const std::vector<TouchdownPointSpec>& points) {
@@ -33,9 +25,8 @@ double touchdownReach_m(const std::vector<TouchdownPointSpec>& points) {
     return std::sqrt(reach2);
 }
 
-GearOutput gear(const GearInput& in) {
+GearOutput gearContact(const GearInput& in) {
     GearOutput out;
-    if (clearOfGround(in)) return out;
     const RigidBodyState& s = *in.state;
     const Eigen::Matrix3d toInertial = s.attitude.toRotationMatrix();
     const Vector3d nose = toInertial * Vector3d(0, 0, -1);

@@ -25,6 +25,18 @@ struct GearOutput {
 // ground with, whatever its attitude. Fixed for a list, so worked out once per list.
 double touchdownReach_m(const std::vector<TouchdownPointSpec>& points);
 
-GearOutput gear(const GearInput& in);
+// No point reaches farther from the centre than its own arm: a vessel higher than its
+// longest arm (and a metre for rounding) touches nothing, and the attitude is not needed.
+constexpr double kGearClearance_m = 1.0;
+
+inline bool clearOfGround(const GearInput& in) {
+    return in.state->position_m.norm() > in.groundRadius_m + in.pointsReach_m + kGearClearance_m;
+}
+
+// The points' loads, for a vessel that is not clear of the ground.
+GearOutput gearContact(const GearInput& in);
+
+// Inline, as the integrator asks at every stage and a vessel in flight is clear.
+inline GearOutput gear(const GearInput& in) { return clearOfGround(in) ? GearOutput{} : gearContact(in); }
 
 }  // namespace kst::sim

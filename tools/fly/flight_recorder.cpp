@@ -20,9 +20,10 @@ constexpr double kMovingOnGroundEnd_s = 300.0;
 constexpr double kEmpty_kg = 1e-6;
 
 // A pad distance worked out from the position is finite for any position (the haversine's
-// clamp takes a NaN to the far side of the planet): only one given outright is checked.
+// clamp takes a NaN to the far side of the planet): only one given outright is checked. The
+// ground speed is finite with its parts (short of speeds near 1e308 m/s).
 bool finite(const FrameSample& s) {
-    const double values[] = {s.time_s,  s.altitude_m, s.heightAboveGround_m, s.airspeed_mps,  s.sink_mps,     s.groundSpeed_mps,
+    const double values[] = {s.time_s,  s.altitude_m, s.heightAboveGround_m, s.airspeed_mps,  s.sink_mps,     s.eastSpeed_mps, s.northSpeed_mps,
                              s.pitch_rad, s.bank_rad, s.propellant_kg, s.pad != nullptr ? 0.0 : s.padDistance_m};
     for (double v : values) {
         if (!std::isfinite(v)) return false;
@@ -133,7 +134,7 @@ void FlightRecorder::touchdown(const FrameSample& s) {
     result_.touchdownTime_s = s.time_s;
     result_.touchdownDistance_m = s.padDistance();
     result_.touchdownSink_mps = previous_.sink_mps;
-    result_.touchdownGroundSpeed_mps = previous_.groundSpeed_mps;
+    result_.touchdownGroundSpeed_mps = previous_.groundSpeed_mps();
     result_.touchdownPitch_rad = previous_.pitch_rad;
     result_.touchdownBank_rad = previous_.bank_rad;
     result_.touchdownGearUp = !previous_.gearDown;

@@ -5,6 +5,8 @@
 // state that stops being finite ends the trip as diverged.
 #pragma once
 
+#include <cmath>
+
 #include "fly/trip_result.h"
 
 namespace kst::tools {
@@ -37,7 +39,11 @@ struct FrameSample {
     double heightAboveGround_m = 0.0;  // of the vessel's centre above the terrain under it
     double airspeed_mps = 0.0;
     double sink_mps = 0.0;    // downwards positive
-    double groundSpeed_mps = 0.0;
+    // The horizontal airspeed's east and north parts: the ground speed is worked out only
+    // where it is read, at a touchdown.
+    double eastSpeed_mps = 0.0;
+    double northSpeed_mps = 0.0;
+    double groundSpeed_mps() const { return std::hypot(eastSpeed_mps, northSpeed_mps); }
     double pitch_rad = 0.0;
     double bank_rad = 0.0;
     double propellant_kg = 0.0;

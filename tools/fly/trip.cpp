@@ -259,7 +259,8 @@ FrameSample Trip::sample() const {
     s.heightAboveGround_m = v.heightAboveGround();
     s.airspeed_mps = f.airspeed_mps;
     s.sink_mps = -f.horizonAirspeed_mps.y();
-    s.groundSpeed_mps = std::hypot(f.horizonAirspeed_mps.x(), f.horizonAirspeed_mps.z());
+    s.eastSpeed_mps = f.horizonAirspeed_mps.x();
+    s.northSpeed_mps = f.horizonAirspeed_mps.z();
     s.pitch_rad = f.pitch;
     s.bank_rad = f.bank;
     s.propellant_kg = v.propellantMass();
@@ -313,7 +314,7 @@ void Trip::showFrame(const FrameSample& s) {
     if (setup_.observer == nullptr) return;
     const sim::FlightState& f = sim_->vessel().flight();
     constexpr double d = 180.0 / sim::kPi;
-    setup_.observer->frame({s.time_s, s.mode, f.latitude * d, f.longitude * d, s.altitude_m, s.groundSpeed_mps, s.contact,
+    setup_.observer->frame({s.time_s, s.mode, f.latitude * d, f.longitude * d, s.altitude_m, s.groundSpeed_mps(), s.contact,
                             sim_->vessel().terrainElevation_m()});
 }
 
