@@ -20,22 +20,29 @@ double length(const host::Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.
 // for, so an empty base list or a base without pads never reaches the host as an index.
 // Without the base the distance is infinite (the base counts as far away); without the pad
 // its position is undefined, so no alignment test over it can pass.
-void lookUpBaseAndPad(host::Vessel& vessel, int baseticker, int padticker, NavSnapshot& nav) {
+struct BaseAndPad {
+    bool baseFound = false;
+    bool padFound = false;
+    double distToBase = kInfinity;
+    double padLng = kNaN;
+    double padLat = kNaN;
+};
+
+BaseAndPad lookUpBaseAndPad(host::Vessel& vessel, int baseticker, int padticker) {
     host::Host& api = host::hostApi();
-    nav.distToBase = kInfinity;
-    nav.padLng = kNaN;
-    nav.padLat = kNaN;
+    BaseAndPad place;
     host::ObjectHandle earth = api.objectByName("Earth");
-    if (baseticker < 0 || baseticker >= api.baseCount(earth)) return;
+    if (baseticker < 0 || baseticker >= api.baseCount(earth)) return place;
     host::ObjectHandle base = api.baseByIndex(earth, baseticker);
-    nav.baseFound = true;
-    nav.distToBase = length(vessel.relativePosition(base));
-    if (padticker < 0 || padticker >= api.basePadCount(base)) return;
+    place.baseFound = true;
+    place.distToBase = length(vessel.relativePosition(base));
+    if (padticker < 0 || padticker >= api.basePadCount(base)) return place;
     double lng = kNaN, lat = kNaN, radius = 0.0;
-    nav.padFound = api.basePadEquPos(base, padticker, &lng, &lat, &radius);
-    if (!nav.padFound) return;
-    nav.padLng = lng;
-    nav.padLat = lat;
+    place.padFound = api.basePadEquPos(base, padticker, &lng, &lat, &radius);
+    if (!place.padFound) return place;
+    place.padLng = lng;
+    place.padLat = lat;
+    return place;
 }
 
 // The bearing is worked out about twice a frame (mode and status page) from the same
@@ -64,31 +71,41 @@ void yaw(host::Vessel& vessel, double level) { cmd::setAttitudeRotLevel(vessel, 
 
 }  // namespace
 
+// The host is asked in a fixed order, each answer into a local; the snapshot is formed whole
+// at the end (one zeroed first and then filled costs a block clear every frame).
 NavSnapshot takeNavSnapshot(host::Vessel& vessel, int baseticker, int padticker) {
     host::Host& api = host::hostApi();
-    NavSnapshot nav;
-    lookUpBaseAndPad(vessel, baseticker, padticker, nav);
-
+    const BaseAndPad place = lookUpBaseAndPad(vessel, baseticker, padticker);
     const host::Vec3 air = vessel.horizonAirspeed();
-    nav.groundSpeed = std::sqrt(air.x * air.x + air.z * air.z);
-    nav.vsi = air.y;
-    nav.sidewaysSpeed = air.x;
-    nav.forwardSpeed = air.z;
-
     double headingRad = 0.0;
     api.heading(api.focusObject(), &headingRad);
-    nav.heading = headingRad * kDegPerRad;
-    double radius = 0.0;
-    api.focusEquPos(&nav.vesselLng, &nav.vesselLat, &radius);
-
-    nav.pitch = vessel.pitch() * kDegPerRad;
-    nav.bank = vessel.bank() * kDegPerRad;
-    nav.altitude = vessel.heightAboveGround();
-    nav.ang_vel = vessel.angularVelocity();
-    nav.apoapsisDist = vessel.apoapsisDistance();
-    nav.periapsisDist = vessel.periapsisDistance();
-    nav.bearing = bearingToPad(nav.vesselLng, nav.vesselLat, nav.padLng, nav.padLat);
-    return nav;
+    double vesselLng = 0.0, vesselLat = 0.0, radius = 0.0;
+    api.focusEquPos(&vesselLng, &vesselLat, &radius);
+    const double pitch = vessel.pitch();
+    const double bank = vessel.bank();
+    const double altitude = vessel.heightAboveGround();
+    const host::Vec3 angularVelocity = vessel.angularVelocity();
+    const double apoapsis = vessel.apoapsisDistance();
+    const double periapsis = vessel.periapsisDistance();
+    return {.baseFound = place.baseFound,
+            .padFound = place.padFound,
+            .distToBase = place.distToBase,
+            .groundSpeed = std::sqrt(air.x * air.x + air.z * air.z),
+            .vsi = air.y,
+            .sidewaysSpeed = air.x,
+            .forwardSpeed = air.z,
+            .heading = headingRad * kDegPerRad,
+            .padLng = place.padLng,
+            .padLat = place.padLat,
+            .vesselLng = vesselLng,
+            .vesselLat = vesselLat,
+            .pitch = pitch * kDegPerRad,
+            .bank = bank * kDegPerRad,
+            .altitude = altitude,
+            .ang_vel = angularVelocity,
+            .apoapsisDist = apoapsis,
+            .periapsisDist = periapsis,
+            .bearing = bearingToPad(vesselLng, vesselLat, place.padLng, place.padLat)};
 }
 
 double bearingToPad(double vesselLng, double vesselLat, double padLng, double padLat) {

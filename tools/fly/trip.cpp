@@ -247,32 +247,32 @@ static bool finiteBody(const sim::RigidBodyState& b) {
            b.angularVelocity_radps.allFinite();
 }
 
+// Every field written, in one piece: a sample zeroed first and then filled costs a block
+// clear each frame.
 FrameSample Trip::sample() const {
     const sim::SimVessel& v = sim_->vessel();
     const sim::FlightState& f = v.flight();
-    FrameSample s;
-    s.time_s = sim_->time();
-    s.contact = v.groundContact();
-    s.atRest = v.landed();
-    s.stateFinite = finiteBody(v.body());
-    s.altitude_m = f.altitude_m;
-    s.heightAboveGround_m = v.heightAboveGround();
-    s.airspeed_mps = f.airspeed_mps;
-    s.sink_mps = -f.horizonAirspeed_mps.y();
-    s.eastSpeed_mps = f.horizonAirspeed_mps.x();
-    s.northSpeed_mps = f.horizonAirspeed_mps.z();
-    s.pitch_rad = f.pitch;
-    s.bank_rad = f.bank;
-    s.propellant_kg = v.propellantMass();
-    s.gearDown = v.gearFullyDown();
-    s.pad = &pad_;
-    s.longitude = f.longitude;
-    s.latitude = f.latitude;
-    if (const AutopilotState* state = modesKnown_ ? sim_->plugin()->state() : nullptr) {
-        s.modeKnown = true;
-        s.mode = state->APmasterOnOff == 1 ? state->APpreset : kMasterOff;
-    }
-    return s;
+    const AutopilotState* state = modesKnown_ ? sim_->plugin()->state() : nullptr;
+    return {.time_s = sim_->time(),
+            .contact = v.groundContact(),
+            .atRest = v.landed(),
+            .stateFinite = finiteBody(v.body()),
+            .altitude_m = f.altitude_m,
+            .heightAboveGround_m = v.heightAboveGround(),
+            .airspeed_mps = f.airspeed_mps,
+            .sink_mps = -f.horizonAirspeed_mps.y(),
+            .eastSpeed_mps = f.horizonAirspeed_mps.x(),
+            .northSpeed_mps = f.horizonAirspeed_mps.z(),
+            .pitch_rad = f.pitch,
+            .bank_rad = f.bank,
+            .propellant_kg = v.propellantMass(),
+            .gearDown = v.gearFullyDown(),
+            .padDistance_m = 0.0,
+            .pad = &pad_,
+            .longitude = f.longitude,
+            .latitude = f.latitude,
+            .mode = state == nullptr ? -1 : state->APmasterOnOff == 1 ? state->APpreset : kMasterOff,
+            .modeKnown = state != nullptr};
 }
 
 void Trip::writeTelemetry() {
