@@ -38,12 +38,24 @@ double geopotential_km(double geometric_m) {
            (kEarthRadiusForGeopotential_m + geometric_m) / 1000.0;
 }
 
-// Pressure ratio across one layer from its base up to `top_km`.
-double layerPressureRatio(const Layer& layer, double top_km) {
+// The exponent of a layer's pressure ratio where its temperature changes with height (the
+// same figure as when divided out at each call, but once).
+constexpr double exponentOf(const Layer& layer) {
+    return layer.lapse_Kpkm == 0.0 ? 0.0 : kHydrostatic_Kpkm / layer.lapse_Kpkm;
+}
+constexpr std::array<double, kLayers.size()> kExponents = [] {
+    std::array<double, kLayers.size()> exponents{};
+    for (std::size_t i = 0; i < kLayers.size(); ++i) exponents[i] = exponentOf(kLayers[i]);
+    return exponents;
+}();
+
+// Pressure ratio across layer i from its base up to `top_km`.
+double layerPressureRatio(std::size_t i, double top_km) {
+    const Layer& layer = kLayers[i];
     const double dh = top_km - layer.base_km;
     if (layer.lapse_Kpkm == 0.0) return std::exp(-kHydrostatic_Kpkm * dh / layer.temperature_K);
     const double t = layer.temperature_K + layer.lapse_Kpkm * dh;
-    return std::pow(layer.temperature_K / t, kHydrostatic_Kpkm / layer.lapse_Kpkm);
+    return std::pow(layer.temperature_K / t, kExponents[i]);
 }
 
 struct TemperaturePressure {
@@ -60,7 +72,7 @@ LayerPressures layerBasePressures() {
     double pressure = kSeaLevelPressure_Pa;
     for (std::size_t i = 0; i < kLayers.size(); ++i) {
         out[i] = pressure;
-        if (i + 1 < kLayers.size()) pressure *= layerPressureRatio(kLayers[i], kLayers[i + 1].base_km);
+        if (i + 1 < kLayers.size()) pressure *= layerPressureRatio(i, kLayers[i + 1].base_km);
     }
     return out;
 }
@@ -72,7 +84,7 @@ TemperaturePressure standard(double geometric_m) {
     while (i + 1 < kLayers.size() && h_km >= kLayers[i + 1].base_km) ++i;
     const Layer& layer = kLayers[i];
     return {layer.temperature_K + layer.lapse_Kpkm * (h_km - layer.base_km),
-            basePressure_Pa[i] * layerPressureRatio(layer, h_km)};
+            basePressure_Pa[i] * layerPressureRatio(i, h_km)};
 }
 
 }  // namespace

@@ -18,9 +18,12 @@ host::Point TextSurface::moveTo(int x, int y) {
 }
 
 TextSurface::Row* TextSurface::rowAt(int y) {
+    // Texts mostly follow one another along a row: the row drawn last is looked at first.
+    if (lastRow_ < rowCount_ && rows_[lastRow_].y == y) return &rows_[lastRow_];
     // Rows stay sorted by y.
     int i = 0;
     while (i < rowCount_ && rows_[i].y < y) ++i;
+    lastRow_ = i;
     if (i < rowCount_ && rows_[i].y == y) return &rows_[i];
     if (rowCount_ == kRows) return nullptr;
     std::move_backward(rows_.begin() + i, rows_.begin() + rowCount_, rows_.begin() + rowCount_ + 1);
@@ -38,13 +41,13 @@ void TextSurface::textOut(int x, int y, const char* text, int length) {
     if (length <= 0) return;
     Row* row = rowAt(position_.y);
     if (row != nullptr) {
+        // The characters that fall in the row's columns.
         const int first = position_.x / kCharWidth_px;
-        for (int i = 0; i < length; ++i) {
-            const int column = first + i;
-            if (column >= 0 && column < kColumns && text[i] != ' ') {
-                row->chars[column] = text[i];
-                row->colours[column] = colour_;
-            }
+        const int end = std::min(length, kColumns - first);
+        for (int i = std::max(0, -first); i < end; ++i) {
+            if (text[i] == ' ') continue;
+            row->chars[first + i] = text[i];
+            row->colours[first + i] = colour_;
         }
     }
     position_.x += length * kCharWidth_px;

@@ -51,6 +51,7 @@ private:
     Row* rowAt(int y);
 
     host::Point position_{};
+    int lastRow_ = 0;  // where rowAt last found or made a row
     host::Colour colour_ = 0;
     std::array<Row, kRows> rows_{};
     int rowCount_ = 0;
