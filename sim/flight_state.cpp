@@ -15,6 +15,7 @@ FlightState flightState(const FlightStateInput& in) {
     s.radius_m = b.position_m.norm();
     s.altitude_m = s.radius_m - kEarthRadius_m;
     const Vector3d fixed = inertialToEarthFixed(b.position_m, in.simTime_s);
+    s.earthFixed_m = fixed;
     s.longitude = std::atan2(fixed.y(), fixed.x());
     s.latitude = std::asin(fixed.z() / s.radius_m);
 

@@ -21,6 +21,7 @@ struct FlightState {
     double radius_m = 0.0;
     double longitude = 0.0;
     double latitude = 0.0;
+    Vector3d earthFixed_m = Vector3d::Zero();  // the position in the Earth-fixed frame
     Vector3d airVelocityBody_mps = Vector3d::Zero();  // host vessel frame
     Vector3d horizonAirspeed_mps = Vector3d::Zero();  // east, up, north
     double airspeed_mps = 0.0;

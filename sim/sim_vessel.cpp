@@ -256,7 +256,11 @@ double SimVessel::groundUnder(const Vector3d& earthFixed) const {
 void SimVessel::refreshFlightState(double simTime_s) {
     simTime_s_ = simTime_s;
     flight_ = flightState({&body_, simTime_s, landed_, flight_.apoapsis_m});
-    if (terrain_ != nullptr && !terrain_->flat()) ground_m_ = terrain_->elevation_m(flight_.longitude, flight_.latitude);
+    if (terrain_ != nullptr && !terrain_->flat()) {
+        ground_m_ = terrain_->beyondEveryPlateau(flight_.earthFixed_m, flight_.radius_m)
+                        ? 0.0
+                        : terrain_->elevation_m(flight_.longitude, flight_.latitude);
+    }
     // While landed the host does not update the angular rate.
     if (landed_) flight_.angularVelocity_radps = frozenAngularVelocity_;
 }

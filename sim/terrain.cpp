@@ -117,6 +117,17 @@ Terrain::Terrain(const std::vector<Base>& bases) {
     }
 }
 
+// The cosine of the angle to a plateau from a position's own unit vector and from the one its
+// longitude and latitude give differ by some 1e-15.
+constexpr double kReachCosineMargin = 1e-9;
+
+bool Terrain::beyondEveryPlateau(const Eigen::Vector3d& earthFixed_m, double radius_m) const {
+    for (const Plateau& p : plateaus_) {
+        if (earthFixed_m.dot(p.points.front()) >= (p.cosReach - kReachCosineMargin) * radius_m) return false;
+    }
+    return true;
+}
+
 double Terrain::elevation_m(double longitude, double latitude) const {
     if (flat_) return 0.0;
     const Eigen::Vector3d here = unitVector(longitude, latitude);

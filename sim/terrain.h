@@ -31,6 +31,9 @@ public:
 
     // Height of the ground above the mean radius at a longitude and latitude (radians).
     double elevation_m(double longitude, double latitude) const;
+    // Whether an Earth-fixed point (radius_m from the centre) lies beyond every plateau's reach
+    // by more than rounding could cross: elevation_m is 0 there, and its trigonometry is spared.
+    bool beyondEveryPlateau(const Eigen::Vector3d& earthFixed_m, double radius_m) const;
     bool flat() const { return flat_; }
 
 private:

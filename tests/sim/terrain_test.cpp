@@ -156,6 +156,33 @@ TEST(Terrain, FarFromEveryBaseAndInAFlatWorldTheGroundIsAtTheMeanRadius) {
     EXPECT_EQ(flat.elevation_m(edwards.longitude, edwards.latitude), 0.0);
 }
 
+// The quick look that spares the trigonometry never passes over ground that rises: on a grid
+// over the globe, and on lines out from every base through the edges of its reach.
+TEST(Terrain, WhatLiesBeyondEveryPlateauIsAtTheMeanRadius) {
+    const std::vector<Base> bases = builtInBases();
+    const Terrain terrain(bases);
+    int beyond = 0, within = 0;
+    const auto check = [&](Point p, double height_m) {
+        const Vector3d fixed = surfacePoint(p.longitude, p.latitude, kEarthRadius_m + height_m);
+        if (!terrain.beyondEveryPlateau(fixed, fixed.norm())) {
+            ++within;
+            return;
+        }
+        ++beyond;
+        EXPECT_EQ(terrain.elevation_m(p.longitude, p.latitude), 0.0) << p.longitude / kDeg << ", " << p.latitude / kDeg;
+    };
+    for (double lat = -89.5; lat < 90; lat += 1.0) {
+        for (double lng = -179.5; lng < 180; lng += 1.0) check({lng * kDeg, lat * kDeg}, 1000.0);
+    }
+    for (const Base& b : bases) {
+        for (double bearing = 0; bearing < 360; bearing += 45) {
+            for (double d_m = 0; d_m < 400e3; d_m += 500) check(travel({b.longitude, b.latitude}, bearing * kDeg, d_m), 50.0);
+        }
+    }
+    EXPECT_GT(beyond, 1000);
+    EXPECT_GT(within, 1000);
+}
+
 // --- a vessel on the terrain -----------------------------------------------------------------
 
 class OnTerrain : public ::testing::Test {
