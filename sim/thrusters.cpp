@@ -136,7 +136,10 @@ double Thrusters::maxThrustAt(int thruster, double ambientPressure_Pa) const {
 }
 
 ThrustOutput Thrusters::step(const ThrustInput& in) {
-    ThrustOutput out;
+    // The sums in locals, not in the returned object: they stay in registers.
+    Vector3d force_N = Vector3d::Zero(), torque_Nm = Vector3d::Zero();
+    std::array<double, kMaxTanks> burnt_kg{};
+    bool anyThrust = false;
     const double* tanks = in.tankMass_kg->data();
     // The arrays held in locals: the stores below would otherwise reload them every turn.
     const ThrusterSpec* specs = spec_.thrusters.data();
@@ -154,15 +157,15 @@ ThrustOutput Thrusters::step(const ThrustInput& in) {
         }
         effective[i] = e;
         if (e <= 0.0) continue;
-        out.anyThrust = true;
+        anyThrust = true;
         const double vacuumThrust = e * t.maxThrust_N;
         const double thrust = vacuumThrust * pressureFactor(t, in.ambientPressure_Pa);
         const Vector3d force = t.direction * thrust;
-        out.force_N += force;
-        out.torque_Nm += hostTorque(force, t.position_m);
-        out.burnt_kg[t.tank] += vacuumThrust / t.exhaustVelocity_mps * in.step_s;
+        force_N += force;
+        torque_Nm += hostTorque(force, t.position_m);
+        burnt_kg[t.tank] += vacuumThrust / t.exhaustVelocity_mps * in.step_s;
     }
-    return out;
+    return {force_N, torque_Nm, burnt_kg, anyThrust};
 }
 
 void Thrusters::restoreStoredLevels(const std::vector<double>& levels) {
