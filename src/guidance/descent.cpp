@@ -74,7 +74,7 @@ double groundDistance_km(double lng1, double lat1, double lng2, double lat2) {
     const double sinHalfLat = std::sin((lat2 - lat1) / 2);
     const double sinHalfLng = std::sin((lng2 - lng1) / 2);
     const double a = std::min(
-        1.0, sinHalfLat * sinHalfLat + std::cos(lat1) * std::cos(lat2) * sinHalfLng * sinHalfLng);
+        1.0, sinHalfLat * sinHalfLat + latitudeCosine(lat1) * latitudeCosine(lat2) * sinHalfLng * sinHalfLng);
     return 2 * kMeanRadius_km * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
 

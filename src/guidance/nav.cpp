@@ -125,6 +125,14 @@ double bearingToPad(double vesselLng, double vesselLat, double padLng, double pa
     return a;
 }
 
+double latitudeCosine(double latitude) {
+    const auto bits = std::bit_cast<std::uint64_t>(latitude);
+    for (const SineCosineMemo* memo : {&vesselLatitudeTrig, &padLatitudeTrig}) {
+        if (memo->used && memo->bits == bits) return memo->cosine;
+    }
+    return std::cos(latitude);
+}
+
 double Gliderate(const NavSnapshot& nav) { return nav.altitude / nav.distToBase; }
 
 double Glidedistance(const NavSnapshot& nav) {

@@ -53,6 +53,11 @@ NavSnapshot takeNavSnapshot(host::Vessel& vessel, int baseticker, int padticker)
 // The course from (vesselLng, vesselLat) to (padLng, padLat), degrees clockwise from north.
 double bearingToPad(double vesselLng, double vesselLat, double padLng, double padLat);
 
+// std::cos(latitude), taken from the cosines the last bearing kept when the latitude is the
+// vessel's or the pad's of that bearing (the same figure: the descent's distance to the pad
+// asks for both every frame, right after the snapshot).
+double latitudeCosine(double latitude);
+
 // Derived figures, each formed in its own order of operations.
 double Gliderate(const NavSnapshot& nav);      // altitude / distToBase
 double Glidedistance(const NavSnapshot& nav);  // km

@@ -1,6 +1,8 @@
 #include <GeographicLib/Geodesic.hpp>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -64,13 +66,19 @@ TEST(Bearing, RepeatedArgumentsGiveTheFreshFiguresBitForBit) {
     const struct { double vLng, vLat, pLng, pLat; } calls[] = {
         {0.3, 0.4, 0.2, -0.1}, {0.3, 0.4, 0.2, -0.1}, {0.31, 0.4, 0.2, -0.1}, {0.31, 0.41, 0.2, -0.1},
         {0.31, 0.41, 0.2, 0.5},  {0.3, 0.4, 0.2, -0.1}, {0.0, 0.0, -0.0, 0.0},  {0.0, 0.0, -0.0, -0.0},
-        {-0.0, -0.0, 0.0, 0.0},  {0.0, -0.0, 0.0, -0.0},
+        {-0.0, -0.0, 0.0, 0.0},  {0.0, -0.0, 0.0, -0.0},  {0.3, 1.1, 0.2, -1.3},  {2.9, 1.4, -3.0, 0.9},
     };
     for (const auto& c : calls) {
         const double got = bearingToPad(c.vLng, c.vLat, c.pLng, c.pLat);
         const double want = fresh(c.vLng, c.vLat, c.pLng, c.pLat);
         EXPECT_EQ(std::signbit(got), std::signbit(want));
         EXPECT_EQ(got, want) << c.vLng << "," << c.vLat << " to " << c.pLng << "," << c.pLat;
+        // The latitudes' cosines it keeps are std::cos's, and any other latitude gets its own.
+        for (double latitude : {c.vLat, c.pLat, c.vLat + 0.125, 1.2}) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(latitudeCosine(latitude)),
+                      std::bit_cast<std::uint64_t>(std::cos(latitude)))
+                << latitude;
+        }
     }
 }
 
