@@ -44,6 +44,7 @@ RigidBodyState integrate(const RigidBodyState& s, const RigidBodyInput& in) {
     const double h = in.step_s;
     const Derivative k1 = derivative(s, in);
     const Derivative k2 = derivative(advance(s, k1, h / 2), in);
+    if (in.rungeKuttaOrder == 2) return advance(s, k2, h);
     const Derivative k3 = derivative(advance(s, k2, h / 2), in);
     const Derivative k4 = derivative(advance(s, k3, h), in);
     Derivative sum;

@@ -1,6 +1,6 @@
-// Six-degree-of-freedom rigid body in the inertial frame, integrated with fourth-order
-// Runge-Kutta. Thrust and aerodynamic loads are held over a step in the body frame; gravity
-// and the ground contact are evaluated at every stage.
+// Six-degree-of-freedom rigid body in the inertial frame, integrated with second-order
+// (midpoint) or fourth-order Runge-Kutta. Thrust and aerodynamic loads are held over a step in
+// the body frame; gravity and the ground contact are evaluated at every stage.
 #pragma once
 
 #include <vector>
@@ -27,6 +27,7 @@ struct RigidBodyInput {
     const std::vector<TouchdownPointSpec>* touchdownPoints = nullptr;
     double touchdownReach_m = 0.0;  // touchdownReach_m(*touchdownPoints)
     double groundRadius_m = 0.0;  // of the ground the touchdown points meet, from the centre
+    int rungeKuttaOrder = 4;      // 2 or 4
 };
 
 RigidBodyState integrate(const RigidBodyState& state, const RigidBodyInput& in);

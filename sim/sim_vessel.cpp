@@ -152,7 +152,7 @@ void SimVessel::propagate(const ThrustOutput& thrust, const AtmosphereOutput& fr
         const RigidBodyInput loads{mirrorZ(thrust.force_N + aero.force_N), mirrorZ(thrust.torque_Nm + aero.torque_Nm),
                                    mass(), spec_.pmi_m2 * mass(), nearGround ? plan.groundStep_s : plan.subSteps.step_s,
                                    &activeTouchdownPoints(),
-                                   activeTouchdownReach_m(), groundRadius_m};
+                                   activeTouchdownReach_m(), groundRadius_m, plan.subSteps.rungeKuttaOrder};
         for (int k = 0; k < splits; ++k) body_ = integrate(body_, loads);
     }
 }

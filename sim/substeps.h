@@ -8,13 +8,16 @@ namespace kst::sim {
 
 struct SubSteps {
     int count = 1;
-    double step_s = 0.0;  // each
+    double step_s = 0.0;     // each
+    int rungeKuttaOrder = 2;  // of the level's integrator
 };
 
-// The simulated host integrates every level with fourth-order Runge-Kutta, where the host
-// uses second order at the first level (0.1 s): finer, and the same at the frame rates a
-// pilot's machine gives at 1x.
+// The host's levels: second-order Runge-Kutta at the first (0.1 s), as the host, then fourth
+// order at every level above, where the host goes on to sixth and eighth order at 20 s and
+// 200 s (coarser here, at steps of hours of time acceleration that no trip flies).
 constexpr double kLevelTargets_s[] = {0.1, 2.0, 20.0, 200.0, 2000.0};
+constexpr int kFirstLevelOrder = 2;
+constexpr int kHigherLevelsOrder = 4;
 constexpr int kMaxSubSteps = 10;
 
 SubSteps hostSubSteps(double step_s);

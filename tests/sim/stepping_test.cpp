@@ -13,17 +13,21 @@ namespace {
 using test::FlyingVessel;
 using test::kDeg;
 
+// The first level (0.1 s) integrates with second-order Runge-Kutta, the levels above with
+// fourth order.
 TEST(SubSteps, AStepGoesToTheFirstLevelThatCoversItInTenSubSteps) {
     struct Case {
         double step_s;
         int count;
+        int order;
     };
-    for (const Case c : {Case{1.0 / 60, 1}, Case{0.1, 1}, Case{1.0 / 6, 2}, Case{1.0, 10}, Case{1.0 / 0.6, 1},
-                         Case{10.0, 5}, Case{25.0, 2}, Case{10000.0, 5}}) {
+    for (const Case c : {Case{1.0 / 60, 1, 2}, Case{0.1, 1, 2}, Case{1.0 / 6, 2, 2}, Case{1.0, 10, 2},
+                         Case{1.0 / 0.6, 1, 4}, Case{10.0, 5, 4}, Case{25.0, 2, 4}, Case{10000.0, 5, 4}}) {
         SCOPED_TRACE(c.step_s);
         const SubSteps s = hostSubSteps(c.step_s);
         EXPECT_EQ(s.count, c.count);
         EXPECT_DOUBLE_EQ(s.step_s * s.count, c.step_s);
+        EXPECT_EQ(s.rungeKuttaOrder, c.order);
     }
 }
 
